@@ -1,0 +1,40 @@
+# The front door: `make`, `make test`, `make demo`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all build deps test unit fuzz asan demo bench clean
+
+all: build
+
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS)
+
+deps:
+	./scripts/install-deps.sh
+
+# The whole suite: unit and end-to-end tests, then a short fuzzing run.
+test: deps
+	$(MAKE) build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz
+
+fuzz:
+	cmake -S . -B $(BUILD)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVL_FUZZ=ON -DQVL_WINDOW=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	ctest --test-dir $(BUILD)/fuzz -L fuzz --output-on-failure
+
+# The suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) -LE fuzz
+
+bench: build
+	for b in $(BUILD)/benchmarks/*; do $$b; done
+
+demo: deps build
+	./scripts/demo.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

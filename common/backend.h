@@ -1,0 +1,43 @@
+// The narrow edge between the platform and what shows the screen and
+// delivers the keys. Two back ends exist: headless (no window; tests,
+// automation) and the SDL2 window. Program code never sees this.
+//
+// A back end is a table of functions, chosen once at start by QVL_DISPLAY
+// (window|headless; default window when DISPLAY or WAYLAND_DISPLAY is set).
+// Back-end types never pass this edge: keys arrive as BIOS keys through
+// keyboard::post_key, the screen leaves as vga::indices/vga::rgb.
+#pragma once
+
+#include <string>
+
+namespace backend {
+
+struct Backend {
+    const char* name;
+    // Has a real keyboard that takes over when the key script is used up.
+    bool interactive;
+    // Opens the window (or nothing). False when it cannot: the platform then
+    // falls back to headless.
+    bool (*open)();
+    // Shows the emulated screen if it changed since the last call
+    // (vga::generation()).
+    void (*present)();
+    // Delivers pending real keys with keyboard::post_key, waiting up to
+    // `seconds` of real time for one to come (0: just look). Closing the
+    // window ends the program here (programs::end_program).
+    void (*pump)(double seconds);
+    void (*bell)();
+    // Settings to hand to the next program on a start in place, as
+    // environment "NAME=VALUE" lines (the window's place and size).
+    std::string (*handoff)();
+    void (*close)();
+};
+
+const Backend& headless();
+const Backend* window();  // nullptr when built without SDL2
+
+// The one in use, chosen by programs::start; headless until then.
+const Backend& current();
+void use(const Backend& backend);
+
+}  // namespace backend

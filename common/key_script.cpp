@@ -1,0 +1,168 @@
+#include "key_script.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace key_script {
+namespace {
+
+struct Named {
+    const char* name;
+    keyboard::Key key;
+};
+
+keyboard::Key extended(int scan) { return keyboard::Key{'\0', static_cast<char>(scan)}; }
+
+// Token names and the BIOS keys they stand for.
+const std::vector<Named>& named_keys() {
+    static const std::vector<Named> table = [] {
+        std::vector<Named> t{
+            {"Enter", "\r"}, {"Esc", "\x1b"}, {"Tab", "\t"}, {"Bksp", "\b"},
+            {"Up", extended(72)}, {"Down", extended(80)}, {"Left", extended(75)},
+            {"Right", extended(77)}, {"PgUp", extended(73)}, {"PgDn", extended(81)},
+            {"Home", extended(71)}, {"End", extended(79)}, {"Ins", extended(82)},
+            {"Del", extended(83)},
+        };
+        static const char* f_names[] = {"F1", "F2", "F3", "F4", "F5", "F6",
+                                        "F7", "F8", "F9", "F10", "F11", "F12"};
+        for (int i = 0; i < 12; ++i) t.push_back({f_names[i], extended(i < 10 ? 59 + i : 133 + i - 10)});
+        return t;
+    }();
+    return table;
+}
+
+// Parses plain characters and key tokens only (the contents of {ahead}).
+bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& error, bool allow_commands);
+
+bool parse_command(std::string_view body, std::vector<Item>& out, std::string& error, bool allow_commands) {
+    for (const auto& named : named_keys()) {
+        if (body == named.name) {
+            out.push_back({Kind::key, named.key, 0, {}, {}});
+            return true;
+        }
+    }
+    if (body == "PrtSc") {
+        out.push_back({Kind::print_screen, {}, 0, {}, {}});
+        return true;
+    }
+    auto space = body.find(' ');
+    std::string_view word = body.substr(0, space);
+    std::string_view rest = space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
+    if (!allow_commands && (word == "wait" || word == "ahead" || word == "snap")) {
+        error = "{" + std::string(word) + "} cannot stand inside {ahead}";
+        return false;
+    }
+    if (word == "wait") {
+        std::string number(rest);
+        char* end = nullptr;
+        double seconds = std::strtod(number.c_str(), &end);
+        if (number.empty() || end == nullptr || *end != '\0' || !(seconds >= 0)) {
+            error = "{wait S} needs a number of seconds, not \"" + number + "\"";
+            return false;
+        }
+        out.push_back({Kind::wait, {}, seconds, {}, {}});
+        return true;
+    }
+    if (word == "snap") {
+        if (rest.empty() || rest.find('/') != std::string_view::npos) {
+            error = "{snap NAME} needs a plain file name";
+            return false;
+        }
+        out.push_back({Kind::snap, {}, 0, {}, std::string(rest)});
+        return true;
+    }
+    if (word == "ahead") {
+        std::vector<Item> inner;
+        if (!parse_keys(rest, inner, error, false)) return false;
+        Item ahead{Kind::ahead, {}, 0, {}, {}};
+        for (auto& item : inner) {
+            if (item.kind == Kind::key) ahead.keys.push_back(item.key);
+        }
+        out.push_back(std::move(ahead));
+        return true;
+    }
+    error = "unknown key token {" + std::string(body) + "}";
+    return false;
+}
+
+bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& error, bool allow_commands) {
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
+            out.push_back({Kind::key, "{", 0, {}, {}});
+            i += 2;
+        } else if (c == '}' && i + 1 < text.size() && text[i + 1] == '}') {
+            out.push_back({Kind::key, "}", 0, {}, {}});
+            i += 2;
+        } else if (c == '{') {
+            // {ahead TEXT} may hold tokens of its own: find the brace that
+            // closes this one, counting the nesting.
+            size_t depth = 0, j = i;
+            for (; j < text.size(); ++j) {
+                bool doubled = j + 1 < text.size() && text[j + 1] == text[j];
+                if (depth == 1 && doubled && (text[j] == '{' || text[j] == '}')) {
+                    ++j;  // {{ and }} inside {ahead} are braces typed
+                    continue;
+                }
+                if (text[j] == '{') ++depth;
+                if (text[j] == '}' && --depth == 0) break;
+            }
+            if (j >= text.size()) {
+                error = "a { without its }";
+                return false;
+            }
+            if (!parse_command(text.substr(i + 1, j - i - 1), out, error, allow_commands)) return false;
+            i = j + 1;
+        } else if (c == '}') {
+            error = "a } without its {";
+            return false;
+        } else {
+            out.push_back({Kind::key, std::string(1, c), 0, {}, {}});
+            ++i;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::deque<Item>> parse(std::string_view text, std::string& error) {
+    std::vector<Item> items;
+    if (!parse_keys(text, items, error, true)) return std::nullopt;
+    return std::deque<Item>(items.begin(), items.end());
+}
+
+std::string token_of(const keyboard::Key& key) {
+    for (const auto& named : named_keys()) {
+        if (named.key == key) return "{" + std::string(named.name) + "}";
+    }
+    if (key == "{") return "{{";
+    if (key == "}") return "}}";
+    return key;
+}
+
+std::string to_text(const std::deque<Item>& items) {
+    std::string text;
+    for (const auto& item : items) {
+        switch (item.kind) {
+            case Kind::key: text += token_of(item.key); break;
+            case Kind::print_screen: text += "{PrtSc}"; break;
+            case Kind::snap: text += "{snap " + item.name + "}"; break;
+            case Kind::wait: {
+                char number[32];
+                std::snprintf(number, sizeof number, "%.6g", item.seconds);
+                text += "{wait " + std::string(number) + "}";
+                break;
+            }
+            case Kind::ahead:
+                text += "{ahead ";
+                for (const auto& key : item.keys) text += token_of(key);
+                text += "}";
+                break;
+        }
+    }
+    return text;
+}
+
+}  // namespace key_script

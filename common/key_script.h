@@ -1,0 +1,34 @@
+// The key script of QVL_KEYS, parsed into items, and back into text for the
+// next program after a start in place.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyboard.h"
+
+namespace key_script {
+
+enum class Kind { key, wait, ahead, snap, print_screen };
+
+struct Item {
+    Kind kind;
+    keyboard::Key key;                  // kind key
+    double seconds = 0;                 // kind wait
+    std::vector<keyboard::Key> keys;    // kind ahead
+    std::string name;                   // kind snap
+};
+
+// Parses a script; on a malformed one returns nothing and says why.
+std::optional<std::deque<Item>> parse(std::string_view text, std::string& error);
+
+// The script text for items (the inverse of parse).
+std::string to_text(const std::deque<Item>& items);
+
+// A key as its script token: "a", "{Enter}", "{F10}", "{{".
+std::string token_of(const keyboard::Key& key);
+
+}  // namespace key_script

@@ -1,0 +1,195 @@
+#include "keyboard.h"
+
+#include <cstdio>
+#include <deque>
+#include <limits>
+
+#include "backend.h"
+#include "key_script.h"
+#include "programs.h"
+#include "screen.h"
+#include "snap.h"
+#include "timer.h"
+#include "trace.h"
+
+namespace keyboard {
+namespace {
+
+constexpr size_t buffer_size = 15;  // the BIOS type-ahead buffer
+constexpr double never = -std::numeric_limits<double>::infinity();
+
+struct KeyboardState {
+    std::deque<Key> buffer;
+    std::deque<key_script::Item> script;
+    double next_key_due = never;  // set by {wait S}
+};
+KeyboardState state;
+
+// What a program is doing when it asks for keys.
+enum class Waiting { poll, timed, untimed };
+
+void deliver(const Key& key) {
+    trace::event("key " + key_script::token_of(key));
+    post_key(key);
+}
+
+// Runs the script items that take no program time ({snap}, {ahead},
+// {PrtSc}, and the start of a {wait}); stops at the next key to type, or
+// as soon as keys are in the buffer.
+void run_instant_items() {
+    while (!state.script.empty() && state.buffer.empty()) {
+        key_script::Item& item = state.script.front();
+        switch (item.kind) {
+            case key_script::Kind::key: return;
+            case key_script::Kind::snap: snap::write(item.name); break;
+            case key_script::Kind::print_screen: snap::screenshot(); break;
+            case key_script::Kind::wait: state.next_key_due = timer::now() + item.seconds; break;
+            case key_script::Kind::ahead:
+                for (const auto& key : item.keys) deliver(key);
+                break;
+        }
+        state.script.pop_front();
+    }
+}
+
+[[noreturn]] void script_exhausted() {
+    snap::write("exhausted");
+    programs::end_program(3);
+}
+
+// The real keyboard, once the script is used up: wait in the back end,
+// the clock following real time. Returns when a key came or time is up.
+void wait_for_real_keys(const backend::Backend& shown, double until) {
+    while (state.buffer.empty()) {
+        double left = until - timer::now();
+        if (left <= 0) return;
+        shown.present();
+        shown.pump(left < 0.25 ? left : 0.25);
+        timer::follow_real_time();
+    }
+}
+
+// One wait of the program: the script types its next key if it is due by
+// `until` (program time), letting program time pass up to then.
+void wait_point(Waiting waiting, double until) {
+    run_instant_items();
+    if (!state.buffer.empty()) return;
+    if (!state.script.empty()) {
+        // The head is a key.
+        double due = state.next_key_due;
+        if (due > timer::now()) {
+            if (due > until) {
+                timer::advance(until - timer::now());
+                return;
+            }
+            timer::advance(due - timer::now());
+        } else {
+            timer::sync();
+        }
+        Key key = state.script.front().key;
+        state.script.pop_front();
+        state.next_key_due = never;
+        deliver(key);
+        return;
+    }
+    const backend::Backend& shown = backend::current();
+    if (!shown.interactive) {
+        if (waiting == Waiting::timed) {
+            timer::advance(until - timer::now());
+            return;
+        }
+        script_exhausted();
+    }
+    switch (waiting) {
+        case Waiting::poll:
+            // A program polling the keyboard sleeps in the event wait a
+            // moment, so that it does not spin.
+            shown.present();
+            shown.pump(0.01);
+            timer::follow_real_time();
+            break;
+        case Waiting::timed: wait_for_real_keys(shown, until); break;
+        case Waiting::untimed:
+            wait_for_real_keys(shown, std::numeric_limits<double>::infinity());
+            break;
+    }
+}
+
+}  // namespace
+
+bool post_key(const Key& key) {
+    if (key.empty()) return false;
+    if (state.buffer.size() >= buffer_size) {
+        // The BIOS beeps at a full buffer and drops the key.
+        screen::beep();
+        return false;
+    }
+    state.buffer.push_back(key);
+    return true;
+}
+
+int keys_waiting() { return static_cast<int>(state.buffer.size()); }
+
+Key read_key() {
+    // An empty buffer at a read is a wait without a time limit: a due
+    // script key comes now, however far off its {wait} put it.
+    if (state.buffer.empty()) wait_point(Waiting::poll, std::numeric_limits<double>::infinity());
+    if (state.buffer.empty()) return {};
+    Key key = state.buffer.front();
+    state.buffer.pop_front();
+    return key;
+}
+
+bool wait_for_key(double seconds) {
+    if (seconds > 0) {
+        char text[48];
+        std::snprintf(text, sizeof text, "wait %.3f", seconds);
+        trace::event(text);
+    }
+    if (!state.buffer.empty()) return true;
+    if (seconds <= 0) {
+        while (state.buffer.empty()) wait_point(Waiting::untimed, std::numeric_limits<double>::infinity());
+        return true;
+    }
+    double until = timer::now() + seconds;
+    while (state.buffer.empty() && timer::now() < until) wait_point(Waiting::timed, until);
+    return !state.buffer.empty();
+}
+
+Key get_key() {
+    wait_for_key(0);
+    Key key = state.buffer.front();
+    state.buffer.pop_front();
+    return key;
+}
+
+void flush_keys(int n) {
+    // Discards only what is typed ahead: flushing is no wait, so the key
+    // script is not asked for keys here.
+    for (int i = 0; i < n && !state.buffer.empty(); ++i) state.buffer.pop_front();
+}
+
+void reset() { state = KeyboardState{}; }
+
+bool load_script(std::string_view text, std::string& error) {
+    auto items = key_script::parse(text, error);
+    if (!items) return false;
+    state.script = std::move(*items);
+    state.next_key_due = never;
+    return true;
+}
+
+std::string script_remainder() {
+    std::deque<key_script::Item> rest;
+    if (!state.buffer.empty()) {
+        key_script::Item ahead{key_script::Kind::ahead, {}, 0, {}, {}};
+        ahead.keys.assign(state.buffer.begin(), state.buffer.end());
+        rest.push_back(std::move(ahead));
+    }
+    if (state.next_key_due > timer::now())
+        rest.push_back({key_script::Kind::wait, {}, state.next_key_due - timer::now(), {}, {}});
+    rest.insert(rest.end(), state.script.begin(), state.script.end());
+    return key_script::to_text(rest);
+}
+
+}  // namespace keyboard

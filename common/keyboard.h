@@ -1,0 +1,50 @@
+// The BIOS keyboard as the programs see it: a type-ahead buffer of 15 keys.
+// A key is an empty text (none waiting), one character, or character 0
+// followed by the extended scan code.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace keyboard {
+
+using Key = std::string;
+
+// Extended keys (character 0, then the scan code).
+namespace keys {
+inline const Key up{'\0', 72}, down{'\0', 80}, left{'\0', 75}, right{'\0', 77};
+inline const Key page_up{'\0', 73}, page_down{'\0', 81}, home{'\0', 71}, end{'\0', 79};
+inline const Key insert{'\0', 82}, del{'\0', 83};
+inline const Key f1{'\0', 59}, f2{'\0', 60}, f10{'\0', 68};
+inline const Key f11{'\0', static_cast<char>(133)}, f12{'\0', static_cast<char>(134)};
+}  // namespace keys
+
+// Returns at once: the oldest key typed, or "" when none is waiting.
+// Finding the buffer empty counts as waiting for a key (automation).
+Key read_key();
+
+// Waits up to `seconds` of program time or until a key is pressed;
+// 0 waits for a key only. The key stays in the buffer for the next read.
+// Returns true when a key ended the wait.
+bool wait_for_key(double seconds);
+
+// Reads and discards up to n keys typed ahead, without waiting.
+void flush_keys(int n);
+
+// Waits for a key (as wait_for_key(0)) and takes it out of the buffer.
+Key get_key();
+
+// For back ends and the key script: put a key into the buffer. A full
+// buffer (15 keys) refuses it with a beep, as the BIOS does.
+bool post_key(const Key& key);
+int keys_waiting();
+
+void reset();  // empty buffer, no script
+
+// Automation: the key script (QVL_KEYS) that feeds the buffer whenever the
+// program waits. False, with the reason, for a malformed script.
+bool load_script(std::string_view text, std::string& error);
+// What is left of it, the keys still typed ahead first, for the next program.
+std::string script_remainder();
+
+}  // namespace keyboard

@@ -1,0 +1,157 @@
+#include "programs.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "files.h"
+#include "keyboard.h"
+#include "screen.h"
+#include "timer.h"
+#include "trace.h"
+
+namespace programs {
+namespace {
+
+struct ProgramState {
+    std::string name;
+    std::string tail;
+};
+ProgramState state;
+
+const char* setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+double speed_setting() {
+    const char* text = setting("QVL_SPEED");
+    if (*text == '\0') return 1.0;
+    char* end = nullptr;
+    double pace = std::strtod(text, &end);
+    if (end == text || *end != '\0' || pace < 0) {
+        std::fprintf(stderr, "QVL_SPEED must be a number of 0 or more, not \"%s\"; using 1\n", text);
+        return 1.0;
+    }
+    return pace;
+}
+
+const backend::Backend& choose_backend() {
+    std::string display = setting("QVL_DISPLAY");
+    bool have_display = *setting("DISPLAY") != '\0' || *setting("WAYLAND_DISPLAY") != '\0';
+    if (display.empty()) display = have_display ? "window" : "headless";
+    if (display != "window" && display != "headless") {
+        std::fprintf(stderr, "QVL_DISPLAY must be window or headless, not \"%s\"; using headless\n",
+                     display.c_str());
+        display = "headless";
+    }
+    if (display == "window") {
+        const backend::Backend* window = backend::window();
+        if (window != nullptr && window->open()) return *window;
+        std::fprintf(stderr, "no window could be opened; running headless\n");
+    }
+    return backend::headless();
+}
+
+[[noreturn]] void fail_start(std::string_view target, const char* cause) {
+    trace::event("start-failed " + std::string(target) + ": " + cause);
+    std::fprintf(stderr, "%s: cannot start %.*s: %s\n", state.name.c_str(),
+                 static_cast<int>(target.size()), target.data(), cause);
+    screen::print("");
+    screen::print("Cannot start " + std::string(target) + ": " + cause);
+    keyboard::wait_for_key(3);
+    files::close_all();
+    trace::event("exit 255");
+    backend::current().close();
+    std::exit(255);
+}
+
+const char* cause_of(int error) {
+    switch (error) {
+        case ENOENT: return "file not found";
+        case ENOMEM:
+        case E2BIG: return "not enough memory";
+        case ENOEXEC:
+        case EACCES:
+        case EISDIR:
+        case ELIBBAD: return "bad format";
+        default: return "bad environment";
+    }
+}
+
+}  // namespace
+
+void start(int argc, char** argv, std::string_view program_name) {
+    state = ProgramState{};
+    state.name = std::string(program_name);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) state.tail += ' ';
+        state.tail += argv[i];
+    }
+    // A program started in place goes on with the clock of the one before.
+    double start_clock = std::strtod(setting("QVL_CLOCK"), nullptr);
+    timer::reset(start_clock > 0 ? start_clock : 0.0, speed_setting());
+    trace::open(setting("QVL_TRACE"));
+    files::reset();
+    files::set_faults(setting("QVL_FAULTS"));
+    keyboard::reset();
+    std::string error;
+    if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
+        std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
+        std::exit(2);
+    }
+    backend::use(choose_backend());
+    trace::event("start " + state.name);
+}
+
+std::string command_tail() { return state.tail; }
+
+void end_program(int code) {
+    files::close_all();
+    trace::event("exit " + std::to_string(code));
+    backend::current().close();
+    std::exit(code);
+}
+
+void start_in_place(std::string_view name) {
+    trace::event("start-in-place " + std::string(name));
+    std::string file = files::find(name);
+    if (file.empty()) fail_start(name, "file not found");
+    files::close_all();
+
+    // What carries over: the rest of the key script, the clock, the window.
+    setenv("QVL_KEYS", keyboard::script_remainder().c_str(), 1);
+    char clock[40];
+    std::snprintf(clock, sizeof clock, "%.6f", timer::now());
+    setenv("QVL_CLOCK", clock, 1);
+    std::string handoff = backend::current().handoff();
+    for (size_t at = 0; at < handoff.size();) {
+        size_t end = handoff.find('\n', at);
+        if (end == std::string::npos) end = handoff.size();
+        std::string line = handoff.substr(at, end - at);
+        size_t equals = line.find('=');
+        if (equals != std::string::npos) setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
+        at = end + 1;
+    }
+
+    // The window stays open up to the exec, so that a failure is shown in
+    // it; the next program opens its own where this one was.
+    std::string path = "./" + file;
+    char* argv[] = {path.data(), nullptr};
+    execv(path.c_str(), argv);
+    fail_start(name, cause_of(errno));
+}
+
+void release_memory(long bytes) { trace::event("memory-release " + std::to_string(bytes)); }
+void take_back_memory(long bytes) { trace::event("memory-take-back " + std::to_string(bytes)); }
+
+}  // namespace programs

@@ -1,0 +1,27 @@
+// Snapshots of the emulated screen: NAME.png (true colours, the screen's
+// own size) and NAME.txt (the text the cells show, then their colours).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace snap {
+
+// Writes both files into QVL_SNAP_DIR (default: the current directory).
+bool write(std::string_view name);
+
+// The NAME.txt contents for the screen as it is now: one line of 80 cells
+// per text row (the character whose glyph the cell shows exactly in one
+// colour on colour 0, as UTF-8; a blank for a cell all colour 0; "▒"
+// otherwise), a line "--", then the same grid with each cell's colour as a
+// hex digit and "." for a cell that is no glyph.
+std::string screen_text();
+
+// Writes the shown screen as a true-colour PNG at `path`.
+bool write_png(const std::string& path);
+
+// PrtSc: the shown screen as the next free QVLSCR00.PNG, QVLSCR01.PNG, ...
+// in the current directory; traced as "screenshot NAME".
+bool screenshot();
+
+}  // namespace snap

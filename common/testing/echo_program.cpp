@@ -1,0 +1,36 @@
+// A tiny program on the platform for end-to-end tests of the platform
+// itself: it shows the keys it reads, and a few commands.
+//   any key      its codes as decimal numbers on the next line ("65", "0 72")
+//   t            a timed wait of 2 seconds, then "woke 1" or "woke 0"
+//   d            the directory listing "DIR *.* /W |MORE"
+//   x            starts ECHO2.EXE in its place
+//   Esc          ends with exit code 0
+#include <string>
+
+#include "keyboard.h"
+#include "programs.h"
+#include "screen.h"
+
+int main(int argc, char** argv) {
+    programs::start(argc, argv, "QVL_ECHO");
+    screen::select_graphics_mode();
+    screen::print("READY " + programs::command_tail());
+    for (;;) {
+        keyboard::Key key;
+        while ((key = keyboard::read_key()).empty()) {
+        }
+        std::string codes;
+        for (char c : key) {
+            if (!codes.empty()) codes += ' ';
+            codes += std::to_string(static_cast<unsigned char>(c));
+        }
+        screen::print(codes);
+        if (key == "\x1b") programs::end_program(0);
+        if (key == "t") {
+            bool woke = keyboard::wait_for_key(2);
+            screen::print(woke ? "woke 1" : "woke 0");
+        }
+        if (key == "d") programs::run_command("DIR *.* /W |MORE");
+        if (key == "x") programs::start_in_place("ECHO2.EXE");
+    }
+}

@@ -1,0 +1,95 @@
+// End-to-end test support: run a program binary headless in a scratch
+// directory with a key script, then read its snaps and trace.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty directory under the system's temporary directory.
+inline fs::path scratch_dir(const std::string& label) {
+    fs::path base = fs::temp_directory_path() / "qvl-tests";
+    fs::create_directories(base);
+    std::string pattern = (base / (label + "-XXXXXX")).string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    char* made = mkdtemp(buffer.data());
+    return made ? fs::path(made) : fs::path();
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Run {
+    int exit_code = -1;
+    fs::path dir;
+    // The character grid of a snap (rows of UTF-8 text) and its colour grid.
+    std::vector<std::string> text(const std::string& snap) const {
+        std::vector<std::string> rows;
+        std::istringstream in(read_file(dir / (snap + ".txt")));
+        for (std::string line; std::getline(in, line) && line != "--";) rows.push_back(line);
+        return rows;
+    }
+    std::vector<std::string> colours(const std::string& snap) const {
+        std::vector<std::string> rows;
+        std::istringstream in(read_file(dir / (snap + ".txt")));
+        bool after = false;
+        for (std::string line; std::getline(in, line);) {
+            if (after) rows.push_back(line);
+            if (line == "--") after = true;
+        }
+        return rows;
+    }
+    std::string trace() const { return read_file(dir / "trace.log"); }
+};
+
+// Runs `program` (a path) in `dir` with QVL_DISPLAY=headless, QVL_KEYS=keys,
+// QVL_SNAP_DIR=dir and QVL_TRACE=dir/trace.log, plus `env`, and `args`.
+inline Run run_program(const fs::path& program, const fs::path& dir, const std::string& keys,
+                       const std::vector<std::string>& args = {},
+                       const std::map<std::string, std::string>& env = {}) {
+    Run run;
+    run.dir = dir;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("QVL_DISPLAY", "headless", 1);
+        setenv("QVL_KEYS", keys.c_str(), 1);
+        setenv("QVL_SNAP_DIR", dir.c_str(), 1);
+        setenv("QVL_TRACE", (dir / "trace.log").c_str(), 1);
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<std::string> words{program.string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,79 @@
+// The emulated VGA adapter: display memory, the registers the picture
+// library drives, the palette, and the pixels the screen shows.
+//
+// Display memory is the PC's 128 KiB window from A0000h to BFFFFh,
+// addressed physically (segment * 16 + offset). How A000h behaves depends
+// on the mode:
+//   planar modes (7, 8, 9, 12): four 64 KiB bit planes behind the sequencer
+//     map mask, the graphics controller read map select, write modes 0 and
+//     2, the bit mask and the latches;
+//   linear mode 13: one byte per pixel;
+// and B000h (mode 3) and B800h (modes 1 and 2, and the 80x25 text mode)
+// are plain bytes. Nothing here knows about text printing or programs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vga {
+
+// Mode numbers are the programs' screen mode numbers; 0 is the 80x25 text
+// mode (characters and attributes at B800h, shown 640x400).
+enum class Layout { text, interleaved, monochrome, planar, linear };
+
+struct ModeInfo {
+    int number;
+    int width, height;  // pixels
+    Layout layout;
+    int bits_per_pixel;      // 1 or 2 interleaved, 1 monochrome, 4 planar/text, 8 linear
+    int bytes_per_row;       // of display memory for one scan line
+    uint32_t memory_base;    // physical address of page 0
+};
+
+// The modes of the picture library's table, plus the text mode.
+const ModeInfo* find_mode(int number);  // nullptr when unknown
+void set_mode(int number);              // unknown numbers are ignored
+const ModeInfo& mode();
+
+// Video BIOS services: clear display memory and registers as a mode set
+// does, palette registers, the 256-entry DAC of 6-bit colours, refresh.
+void reset_palette();  // the mode's standard palette
+void set_attribute(int index, uint8_t value);  // 0..15 -> DAC index
+uint8_t attribute(int index);
+void set_dac(int index, uint8_t r, uint8_t g, uint8_t b);  // 6-bit each
+std::array<uint8_t, 3> dac(int index);
+void set_refresh(bool on);
+bool refresh_on();
+
+// Ports 3C4h/3C5h (sequencer) and 3CEh/3CFh (graphics controller).
+void out_port(uint16_t port, uint8_t value);
+uint8_t in_port(uint16_t port);
+
+// CPU access to display memory, through the register state in planar modes.
+uint8_t read(uint32_t address);
+void write(uint32_t address, uint8_t value);
+
+// Pixel access for the drawing operations (lines, boxes, text, blocks):
+// goes straight to the planes, leaves the registers alone. Outside the
+// screen nothing happens and pixel() answers 0.
+void put_pixel(int x, int y, uint8_t colour);
+uint8_t pixel(int x, int y);
+
+// Direct views for tests and tools.
+uint8_t* plane(int p);         // 65536 bytes each
+uint8_t* memory(uint32_t address);  // plain bytes of B000h/B800h/mode 13
+
+// The picture as shown: colour numbers (width * height) and their RGB.
+// In the text mode the characters are rendered with the font.
+int width();
+int height();
+void indices(std::vector<uint8_t>& out);
+uint32_t rgb_of(uint8_t colour);  // 0x00RRGGBB through attribute and DAC
+void rgb(std::vector<uint32_t>& out);  // black while refresh is off
+
+// Bumped by every change that may alter what is shown, so a back end can
+// present only when something changed.
+uint64_t generation();
+
+}  // namespace vga

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs the Debian packages that the build and the tests need, when any
+# is missing. Needs root for apt-get; otherwise says what to install.
+set -eu
+
+packages="cmake g++ make clang libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
+console-setup-linux libsdl2-dev xvfb xauth xdotool x11-apps imagemagick"
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "These Debian packages are needed:$missing" >&2
+    echo "Install them with: sudo apt-get install$missing" >&2
+    exit 1
+fi
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+# shellcheck disable=SC2086
+apt-get install -y -qq --no-install-recommends $missing
