@@ -1,0 +1,151 @@
+// The type-ahead buffer and how the key script feeds it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backend.h"
+#include "key_script.h"
+#include "keyboard.h"
+#include "timer.h"
+
+namespace {
+
+class Keyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend::use(backend::headless());
+        timer::reset();
+        keyboard::reset();
+    }
+    void script(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(keyboard::load_script(text, error)) << error;
+    }
+};
+
+TEST_F(Keyboard, BufferHoldsFifteenKeysInTheOrderTyped) {
+    for (int i = 0; i < 15; ++i) EXPECT_TRUE(keyboard::post_key(std::string(1, static_cast<char>('a' + i))));
+    EXPECT_FALSE(keyboard::post_key("z"));  // full: the BIOS drops it
+    EXPECT_EQ(keyboard::keys_waiting(), 15);
+    EXPECT_EQ(keyboard::read_key(), "a");
+    EXPECT_EQ(keyboard::read_key(), "b");
+}
+
+TEST_F(Keyboard, FlushDiscardsAtMostNTypedAheadKeysAndAsksTheScriptForNone) {
+    script("x");
+    keyboard::post_key("1");
+    keyboard::post_key("2");
+    keyboard::post_key("3");
+    keyboard::flush_keys(2);
+    EXPECT_EQ(keyboard::read_key(), "3");
+    keyboard::flush_keys(5);  // the buffer is empty: flushing takes no script key
+    EXPECT_EQ(keyboard::read_key(), "x");
+}
+
+TEST_F(Keyboard, ScriptKeyComesAtTheNextWaitAndStaysForTheRead) {
+    script("a{Enter}{F10}");
+    EXPECT_EQ(keyboard::keys_waiting(), 0);
+    EXPECT_TRUE(keyboard::wait_for_key(5));
+    EXPECT_DOUBLE_EQ(timer::now(), 0.0);  // the key ended the wait at once
+    EXPECT_EQ(keyboard::read_key(), "a");
+    EXPECT_EQ(keyboard::read_key(), "\r");
+    EXPECT_EQ(keyboard::read_key(), keyboard::keys::f10);
+}
+
+TEST_F(Keyboard, WaitTokenLetsProgramTimePassBeforeTheNextKey) {
+    script("{wait 3}k");
+    EXPECT_FALSE(keyboard::wait_for_key(1));  // times out: the key is not due
+    EXPECT_DOUBLE_EQ(timer::now(), 1.0);
+    EXPECT_TRUE(keyboard::wait_for_key(5));  // comes 3 s after the wait began
+    EXPECT_DOUBLE_EQ(timer::now(), 3.0);
+    EXPECT_EQ(keyboard::read_key(), "k");
+}
+
+TEST_F(Keyboard, ReadWithoutWaitingTakesADueKeyHoweverFarOff) {
+    script("{wait 10}q");
+    EXPECT_EQ(keyboard::read_key(), "q");
+    EXPECT_DOUBLE_EQ(timer::now(), 10.0);
+}
+
+TEST_F(Keyboard, TimedWaitRunsItsFullTimeWhenTheScriptIsUsedUp) {
+    script("");
+    EXPECT_FALSE(keyboard::wait_for_key(2.5));
+    EXPECT_DOUBLE_EQ(timer::now(), 2.5);
+}
+
+TEST_F(Keyboard, AheadFillsTheBufferAtOnceSoAFlushLosesIt) {
+    script("{ahead ab{Esc}}c");
+    EXPECT_EQ(keyboard::read_key(), "a");
+    EXPECT_EQ(keyboard::keys_waiting(), 2);
+    keyboard::flush_keys(20);
+    EXPECT_EQ(keyboard::read_key(), "c");
+}
+
+TEST_F(Keyboard, UntimedWaitWithTheScriptUsedUpEndsWithExitCode3) {
+    script("a");
+    EXPECT_EQ(keyboard::read_key(), "a");
+    EXPECT_EXIT(keyboard::read_key(), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(keyboard::wait_for_key(0), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(Keyboard, RemainderCarriesTypedAheadKeysAndTheRestOfTheScript) {
+    script("x{wait 2}y{snap s}");
+    keyboard::post_key("p");
+    EXPECT_EQ(keyboard::script_remainder(), "{ahead p}x{wait 2}y{snap s}");
+    EXPECT_EQ(keyboard::read_key(), "p");
+    EXPECT_EQ(keyboard::read_key(), "x");
+    EXPECT_FALSE(keyboard::wait_for_key(0.5));  // half of the wait is gone
+    EXPECT_EQ(keyboard::script_remainder(), "{wait 1.5}y{snap s}");
+}
+
+struct ParseCase {
+    const char* script;
+    std::vector<keyboard::Key> keys;  // the keys it types, in order
+};
+
+TEST(KeyScript, TokensStandForTheirKeys) {
+    using keyboard::Key;
+    const ParseCase cases[] = {
+        {"ab", {"a", "b"}},
+        {"{Enter}{Esc}{Tab}{Bksp}", {"\r", "\x1b", "\t", "\b"}},
+        {"{Up}{Down}{Left}{Right}", {keyboard::keys::up, keyboard::keys::down, keyboard::keys::left, keyboard::keys::right}},
+        {"{PgUp}{PgDn}{Home}{End}{Ins}{Del}", {keyboard::keys::page_up, keyboard::keys::page_down, keyboard::keys::home,
+                                                keyboard::keys::end, keyboard::keys::insert, keyboard::keys::del}},
+        {"{F1}{F10}{F11}{F12}", {keyboard::keys::f1, keyboard::keys::f10, keyboard::keys::f11, keyboard::keys::f12}},
+        {"{{x}}", {"{", "x", "}"}},
+        {"a b", {"a", " ", "b"}},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto items = key_script::parse(c.script, error);
+        ASSERT_TRUE(items) << c.script << ": " << error;
+        std::vector<Key> keys;
+        for (const auto& item : *items) keys.push_back(item.key);
+        EXPECT_EQ(keys, c.keys) << c.script;
+        EXPECT_EQ(key_script::to_text(*items), c.script);
+    }
+}
+
+TEST(KeyScript, CommandsParseAndRoundTrip) {
+    std::string error;
+    auto items = key_script::parse("{wait 0.5}{snap menu}{ahead 1{Enter}{{}{PrtSc}", error);
+    ASSERT_TRUE(items) << error;
+    ASSERT_EQ(items->size(), 4u);
+    EXPECT_EQ((*items)[0].kind, key_script::Kind::wait);
+    EXPECT_DOUBLE_EQ((*items)[0].seconds, 0.5);
+    EXPECT_EQ((*items)[1].name, "menu");
+    EXPECT_EQ((*items)[2].keys, (std::vector<keyboard::Key>{"1", "\r", "{"}));
+    EXPECT_EQ((*items)[3].kind, key_script::Kind::print_screen);
+    EXPECT_EQ(key_script::to_text(*items), "{wait 0.5}{snap menu}{ahead 1{Enter}{{}{PrtSc}");
+}
+
+TEST(KeyScript, MalformedScriptsAreRefusedWithAReason) {
+    for (const char* bad : {"{Bogus}", "{wait}", "{wait x}", "{wait -1}", "{snap}", "{Enter", "a}b",
+                            "{ahead {snap x}}", "{snap ../x}"}) {
+        std::string error;
+        EXPECT_FALSE(key_script::parse(bad, error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+}  // namespace

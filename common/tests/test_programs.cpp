@@ -1,0 +1,111 @@
+// The platform end to end: a small program driven through QVL_KEYS, read
+// back through its snaps, its trace and its exit code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::run_program;
+using testing_support::scratch_dir;
+
+const fs::path echo_program = fs::path(QVL_TEST_PROGRAM_DIR) / "qvl_echo";
+
+std::string trimmed(std::string row) {
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    return row;
+}
+
+TEST(Programs, KeysArriveAndTheSnapShowsTextAndColours) {
+    fs::path dir = scratch_dir("echo");
+    auto run = run_program(echo_program, dir, "A{Up}{snap s}{Esc}", {"one", "two"});
+    EXPECT_EQ(run.exit_code, 0);
+    auto rows = run.text("s");
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(trimmed(rows[0]), "READY one two");
+    EXPECT_EQ(trimmed(rows[1]), "65");
+    EXPECT_EQ(trimmed(rows[2]), "0 72");
+    EXPECT_EQ(run.colours("s")[0].substr(0, 6), "fffff.");
+    EXPECT_TRUE(fs::exists(dir / "s.png"));
+    std::string trace = run.trace();
+    for (const char* line : {" start QVL_ECHO\n", " mode 12\n", " key A\n", " key {Up}\n", " snap s\n", " exit 0\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
+}
+
+TEST(Programs, AWaitForAKeyAfterTheScriptEndsWritesExhaustedAndExits3) {
+    fs::path dir = scratch_dir("exhausted");
+    auto run = run_program(echo_program, dir, "B");
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(trimmed(run.text("exhausted")[1]), "66");
+    EXPECT_NE(run.trace().find(" exit 3\n"), std::string::npos);
+}
+
+TEST(Programs, TimedWaitIsEndedByADueKeyAndRunsOutOtherwise) {
+    struct Case {
+        const char* keys;
+        const char* woke;
+    };
+    for (Case c : {Case{"t{wait 1}z{snap s}{Esc}", "woke 1"}, Case{"t{wait 5}z{snap s}{Esc}", "woke 0"}}) {
+        fs::path dir = scratch_dir("timed");
+        auto run = run_program(echo_program, dir, c.keys);
+        EXPECT_EQ(run.exit_code, 0);
+        auto rows = run.text("s");
+        EXPECT_EQ(trimmed(rows[2]), c.woke) << c.keys;
+        EXPECT_EQ(trimmed(rows[3]), "122") << c.keys;
+        EXPECT_NE(run.trace().find(" wait 2.000\n"), std::string::npos);
+    }
+}
+
+TEST(Programs, StartInPlaceCarriesTheRestOfTheScriptToTheNextProgram) {
+    fs::path dir = scratch_dir("handoff");
+    fs::copy_file(echo_program, dir / "echo2.exe");  // found without regard to case
+    auto run = run_program(echo_program, dir, "{ahead 7}x{snap after}{Esc}");
+    EXPECT_EQ(run.exit_code, 0);
+    auto rows = run.text("after");
+    EXPECT_EQ(trimmed(rows[0]), "READY");  // no arguments are passed
+    EXPECT_EQ(trimmed(rows[1]), "");       // the 7 was read before the x
+    std::string trace = run.trace();
+    EXPECT_NE(trace.find(" start-in-place ECHO2.EXE\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" start QVL_ECHO\n", trace.find("start-in-place")), std::string::npos) << trace;
+}
+
+TEST(Programs, FailedStartInPlaceNamesTheCauseAndExits255) {
+    struct Case {
+        const char* file;      // what stands in the directory as ECHO2.EXE
+        const char* contents;  // nullptr: nothing
+        const char* cause;
+    };
+    for (Case c : {Case{nullptr, nullptr, "file not found"}, Case{"ECHO2.EXE", "not a program", "bad format"}}) {
+        fs::path dir = scratch_dir("nostart");
+        if (c.file) testing_support::write_file(dir / c.file, c.contents);
+        auto run = run_program(echo_program, dir, "x");
+        EXPECT_EQ(run.exit_code, 255) << c.cause;
+        EXPECT_NE(run.trace().find(c.cause), std::string::npos) << run.trace();
+        EXPECT_NE(run.trace().find(" exit 255\n"), std::string::npos);
+    }
+}
+
+TEST(Programs, WideDirectoryListingIsShownAScreenAtATime) {
+    fs::path dir = scratch_dir("dir");
+    for (int i = 0; i < 140; ++i) testing_support::write_file(dir / ("F" + std::to_string(1000 + i) + ".QVL"), "12");
+    testing_support::write_file(dir / "a-long-linux-name.qvl", "x");  // no 8.3 name: DOS cannot see it
+    auto run = run_program(echo_program, dir, "d{snap page1} {snap page2}{Esc}");
+    EXPECT_EQ(run.exit_code, 0);
+    auto page1 = run.text("page1");
+    EXPECT_EQ(trimmed(page1[29]), "-- More --");
+    std::string first;
+    for (auto& row : page1) first += row + "\n";
+    EXPECT_NE(first.find("F1000.QVL       F1001.QVL       F1002.QVL"), std::string::npos) << first;
+    auto page2 = run.text("page2");
+    std::string all;
+    for (auto& row : page2) all += row + "\n";
+    EXPECT_NE(all.find("140 file(s)            280 bytes"), std::string::npos) << all;
+    EXPECT_EQ(all.find("LONG"), std::string::npos);
+    EXPECT_NE(run.trace().find(" command DIR *.* /W |MORE\n"), std::string::npos);
+}
+
+}  // namespace
