@@ -52,6 +52,18 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
         error = "{" + std::string(word) + "} cannot stand inside {ahead}";
         return false;
     }
+    if (word == "scan" || word == "code") {
+        std::string number(rest);
+        char* end = nullptr;
+        long code = std::strtol(number.c_str(), &end, 10);
+        if (number.empty() || *end != '\0' || code < 1 || code > 255) {
+            error = "{" + std::string(word) + " N} needs a code from 1 to 255";
+            return false;
+        }
+        keyboard::Key key = word == "scan" ? extended(static_cast<int>(code)) : keyboard::Key(1, static_cast<char>(code));
+        out.push_back({Kind::key, key, 0, {}, {}});
+        return true;
+    }
     if (word == "wait") {
         std::string number(rest);
         char* end = nullptr;
@@ -139,6 +151,11 @@ std::string token_of(const keyboard::Key& key) {
     }
     if (key == "{") return "{{";
     if (key == "}") return "}}";
+    // Keys without a name of their own (Alt and Ctrl combinations, from a
+    // real keyboard): by their codes, so that they survive a start in place.
+    if (key.size() == 2 && key[0] == '\0') return "{scan " + std::to_string(static_cast<unsigned char>(key[1])) + "}";
+    if (key.size() == 1 && (static_cast<unsigned char>(key[0]) < 32 || static_cast<unsigned char>(key[0]) > 126))
+        return "{code " + std::to_string(static_cast<unsigned char>(key[0])) + "}";
     return key;
 }
 

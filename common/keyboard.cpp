@@ -28,10 +28,7 @@ KeyboardState state;
 // What a program is doing when it asks for keys.
 enum class Waiting { poll, timed, untimed };
 
-void deliver(const Key& key) {
-    trace::event("key " + key_script::token_of(key));
-    post_key(key);
-}
+void deliver(const Key& key) { post_key(key); }
 
 // Runs the script items that take no program time ({snap}, {ahead},
 // {PrtSc}, and the start of a {wait}); stops at the next key to type, or
@@ -125,6 +122,7 @@ bool post_key(const Key& key) {
         return false;
     }
     state.buffer.push_back(key);
+    trace::event("key " + key_script::token_of(key));
     return true;
 }
 

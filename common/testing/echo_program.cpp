@@ -2,7 +2,7 @@
 // itself: it shows the keys it reads, and a few commands.
 //   any key      its codes as decimal numbers on the next line ("65", "0 72")
 //   t            a timed wait of 2 seconds, then "woke 1" or "woke 0"
-//   d            the directory listing "DIR *.* /W |MORE"
+//   d            the directory listing "DIR *.QVL /W |MORE"
 //   x            starts ECHO2.EXE in its place
 //   Esc          ends with exit code 0
 #include <string>
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
             bool woke = keyboard::wait_for_key(2);
             screen::print(woke ? "woke 1" : "woke 0");
         }
-        if (key == "d") programs::run_command("DIR *.* /W |MORE");
+        if (key == "d") programs::run_command("DIR *.QVL /W |MORE");
         if (key == "x") programs::start_in_place("ECHO2.EXE");
     }
 }

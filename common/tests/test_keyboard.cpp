@@ -114,6 +114,7 @@ TEST(KeyScript, TokensStandForTheirKeys) {
         {"{F1}{F10}{F11}{F12}", {keyboard::keys::f1, keyboard::keys::f10, keyboard::keys::f11, keyboard::keys::f12}},
         {"{{x}}", {"{", "x", "}"}},
         {"a b", {"a", " ", "b"}},
+        {"{scan 94}{code 1}", {keyboard::Key{'\0', 94}, "\x01"}},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -105,7 +105,7 @@ TEST(Programs, WideDirectoryListingIsShownAScreenAtATime) {
     for (auto& row : page2) all += row + "\n";
     EXPECT_NE(all.find("140 file(s)            280 bytes"), std::string::npos) << all;
     EXPECT_EQ(all.find("LONG"), std::string::npos);
-    EXPECT_NE(run.trace().find(" command DIR *.* /W |MORE\n"), std::string::npos);
+    EXPECT_NE(run.trace().find(" command DIR *.QVL /W |MORE\n"), std::string::npos);
 }
 
 }  // namespace
