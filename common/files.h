@@ -67,7 +67,7 @@ std::string find(std::string_view name);
 
 // Fault injection for tests: QVL_FAULTS="open:NAME,write:NAME,delete:NAME"
 // makes that operation on that file fail as a device error. Read at start.
-void set_faults(std::string_view spec);
+void set_faults(std::string_view list);
 
 void reset();  // close everything, forget faults
 }  // namespace files

@@ -63,6 +63,8 @@ uint8_t pixel(int x, int y);
 // Direct views for tests and tools.
 uint8_t* plane(int p);         // 65536 bytes each
 uint8_t* memory(uint32_t address);  // plain bytes of B000h/B800h/mode 13
+// After changing memory through these views: counts as a change shown.
+void touch();
 
 // The picture as shown: colour numbers (width * height) and their RGB.
 // In the text mode the characters are rendered with the font.

@@ -6,6 +6,7 @@
 #include "backend.h"
 #include "key_script.h"
 #include "keyboard.h"
+#include "testing/run_program.h"
 #include "timer.h"
 
 namespace {
@@ -82,6 +83,7 @@ TEST_F(Keyboard, AheadFillsTheBufferAtOnceSoAFlushLosesIt) {
 }
 
 TEST_F(Keyboard, UntimedWaitWithTheScriptUsedUpEndsWithExitCode3) {
+    setenv("QVL_SNAP_DIR", testing_support::scratch_dir("keyboard").c_str(), 1);
     script("a");
     EXPECT_EQ(keyboard::read_key(), "a");
     EXPECT_EXIT(keyboard::read_key(), ::testing::ExitedWithCode(3), "");
