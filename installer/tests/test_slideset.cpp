@@ -1,0 +1,133 @@
+// The slideset record, the picture library name rule and the demonstration
+// slideset's files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "demo_slideset.h"
+#include "files.h"
+#include "slideset.h"
+#include "support.h"
+
+namespace {
+
+using namespace installer_tests;
+
+TEST(SlidesetRecord, EmptyRecordHasNoSignatureZeroNamesAndBlankTexts) {
+    slideset::Record record = slideset::empty_record();
+    EXPECT_FALSE(slideset::has_signature(record));
+    std::string bytes = record_bytes(record);
+    EXPECT_EQ(bytes.substr(0, 34), std::string(34, '\0'));
+    EXPECT_EQ(bytes.substr(34, 73), std::string(73, ' '));
+    EXPECT_EQ(bytes.substr(107, 29), std::string(29, '\0'));
+}
+
+TEST(SlidesetRecord, FieldsLieAtTheirOffsets) {
+    slideset::Record record = slideset::make_record("ABC.SET", "XYZ.TUT", -2);
+    std::string bytes = record_bytes(record);
+    EXPECT_EQ(bytes.substr(0, 8), std::string("\x1bQVL01\n\r"));
+    EXPECT_TRUE(slideset::has_signature(record));
+    EXPECT_EQ(bytes.substr(8, 13), std::string("ABC.SET\0\0\0\0\0\0", 13));
+    EXPECT_EQ(bytes.substr(107, 13), std::string("XYZ.TUT\0\0\0\0\0\0", 13));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[124]), 0xFE);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[125]), 0xFF);
+    EXPECT_EQ(slideset::tutorial_flag(record), -2);
+    EXPECT_EQ(slideset::field_name(record, slideset::settings_name_field), "ABC.SET");
+    EXPECT_EQ(slideset::field_text(record, slideset::settings_name_field).size(), 13u);
+}
+
+TEST(SlidesetRecord, LongTextIsCutToItsField) {
+    slideset::Record record = slideset::make_record("ABCDEFGHIJKLMNOP", "", 0);
+    EXPECT_EQ(slideset::field_text(record, slideset::settings_name_field), "ABCDEFGHIJKLM");
+    EXPECT_EQ(record[21], 0);
+}
+
+TEST(SlidesetRecord, PictureLibraryNameComesFromTheSettingsName) {
+    struct Case {
+        std::string settings, library;
+    };
+    const Case cases[] = {
+        {"ABC.SET", "ABC.QPL"},
+        {std::string("ABC.SET\0\0\0\0\0\0", 13), "ABC.QPL"},
+        {"A.B.SET", "A.B.QPL"},
+        {"XY.SETUP", "XY.QPL"},
+        {"ABC.DAT", "QPL"},
+        {"abc.set", "QPL"},  // the rule looks for ".SET" as written
+        {"", "QPL"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(slideset::picture_library_name(c.settings), c.library) << c.settings;
+}
+
+TEST(SlidesetRecord, RecordCountIsWholeRecords) {
+    EXPECT_EQ(slideset::record_count(0), 0);
+    EXPECT_EQ(slideset::record_count(135), 0);
+    EXPECT_EQ(slideset::record_count(136), 1);
+    EXPECT_EQ(slideset::record_count(409), 3);
+    EXPECT_EQ(slideset::record_count(-1), 0);
+}
+
+TEST(SlidesetRecord, ControlDatabaseRecordsReadThroughTheFileLayer) {
+    fs::path dir = testing_support::scratch_dir("control-read");
+    slideset::Record first = slideset::make_record("ONE.SET", "", 0);
+    slideset::Record second = slideset::make_record("TWO.SET", "TWO.TUT", 1);
+    write_file(dir / "QVL_CTRL.DTA", record_bytes(first) + record_bytes(second));
+    fs::path here = fs::current_path();
+    fs::current_path(dir);
+    files::reset();
+    ASSERT_TRUE(files::open_random(1, slideset::control_database, slideset::record_length));
+    EXPECT_EQ(slideset::record_count(files::length(1)), 2);
+    slideset::Record read{};
+    ASSERT_TRUE(slideset::read_control_record(1, 2, read));
+    EXPECT_EQ(read, second);
+    ASSERT_TRUE(slideset::read_control_record(1, 1, read));
+    EXPECT_EQ(read, first);
+    files::close_all();
+    fs::current_path(here);
+}
+
+TEST(DemoSlideset, FilesAreWhatTheInstallerChecks) {
+    fs::path dir = slideset_dir("demo-files");
+    std::string marker = read_file(dir / "ABC.QVL");
+    ASSERT_GE(marker.size(), 136u);
+    slideset::Record record{};
+    std::memcpy(record.data(), marker.data(), record.size());
+    EXPECT_TRUE(slideset::has_signature(record));
+    EXPECT_EQ(slideset::field_name(record, slideset::settings_name_field), "ABC.SET");
+    EXPECT_EQ(slideset::field_name(record, slideset::tutorial_name_field), "ABC.TUT");
+    EXPECT_NE(slideset::tutorial_flag(record), 0);
+    // The carried fields hold something, so that a copy that loses them shows.
+    EXPECT_NE(record[21], 0);
+    EXPECT_NE(record[34], ' ');
+    EXPECT_NE(record[74], ' ');
+    EXPECT_NE(record[120], 0);
+    EXPECT_NE(record[126], 0);
+
+    EXPECT_EQ(read_file(dir / "ABC.SET").size() % 49, 0u);
+    EXPECT_FALSE(read_file(dir / "ABC.SET").empty());
+    EXPECT_EQ(read_file(dir / "ABC.TUT").size(), 34400u);
+}
+
+TEST(DemoSlideset, PictureLibraryHasOneSoundPicture) {
+    std::string qpl = demo_slideset::library_bytes();
+    ASSERT_GT(qpl.size(), 606u + 80u);
+    EXPECT_EQ(qpl[0], 1);
+    EXPECT_EQ(qpl.substr(6, 8), "SLIDE1  ");
+    auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(qpl[at])); };
+    auto word = [&](size_t at) { return byte(at) | (byte(at + 1) << 8); };
+    uint32_t offset = byte(14) | (byte(15) << 8) | (byte(16) << 16) | (byte(17) << 24);
+    ASSERT_EQ(offset, 606u);
+    EXPECT_EQ(qpl.substr(offset, 3), "QPX");
+    EXPECT_EQ(byte(offset + 5), 0u);  // one parcel
+    uint32_t rows = word(offset + 6), parcel_bytes = word(offset + 8);
+    uint32_t x1 = word(offset + 50), y1 = word(offset + 52), x2 = word(offset + 54), y2 = word(offset + 56);
+    EXPECT_EQ(rows, y2 - y1 + 1);  // nibble layout: one row record per scan line
+    EXPECT_EQ(offset + 80 + parcel_bytes, qpl.size());
+    // Every row record is a literal row of (w + 1) / 2 bytes.
+    uint32_t width = x2 - x1 + 1;
+    for (uint32_t r = 0; r < rows; ++r) {
+        size_t at = offset + 80 + r * (2 + (width + 1) / 2);
+        EXPECT_TRUE(word(at) & 0x8000u) << r;
+    }
+}
+
+}  // namespace
