@@ -31,10 +31,11 @@ enum class Waiting { poll, timed, untimed };
 void deliver(const Key& key) { post_key(key); }
 
 // Runs the script items that take no program time ({snap}, {ahead},
-// {PrtSc}, and the start of a {wait}); stops at the next key to type, or
-// as soon as keys are in the buffer.
+// {PrtSc}, and the start of a {wait}); stops at the next key to type, at a
+// {wait} that has not run out (it holds back everything after it), or as
+// soon as keys are in the buffer.
 void run_instant_items() {
-    while (!state.script.empty() && state.buffer.empty()) {
+    while (!state.script.empty() && state.buffer.empty() && state.next_key_due <= timer::now()) {
         key_script::Item& item = state.script.front();
         switch (item.kind) {
             case key_script::Kind::key: return;
@@ -69,10 +70,10 @@ void wait_for_real_keys(const backend::Backend& shown, double until) {
 // One wait of the program: the script types its next key if it is due by
 // `until` (program time), letting program time pass up to then.
 void wait_point(Waiting waiting, double until) {
-    run_instant_items();
-    if (!state.buffer.empty()) return;
-    if (!state.script.empty()) {
-        // The head is a key.
+    for (;;) {
+        run_instant_items();
+        // A {wait} at the very end of the script still runs its time.
+        if (!state.buffer.empty() || (state.script.empty() && state.next_key_due <= timer::now())) break;
         double due = state.next_key_due;
         if (due > timer::now()) {
             if (due > until) {
@@ -80,15 +81,18 @@ void wait_point(Waiting waiting, double until) {
                 return;
             }
             timer::advance(due - timer::now());
-        } else {
-            timer::sync();
+            state.next_key_due = timer::now();  // no rounding left over
+            continue;  // what the {wait} held back runs now
         }
+        // The head is a key.
+        timer::sync();
         Key key = state.script.front().key;
         state.script.pop_front();
         state.next_key_due = never;
         deliver(key);
         return;
     }
+    if (!state.buffer.empty()) return;
     const backend::Backend& shown = backend::current();
     if (!shown.interactive) {
         if (waiting == Waiting::timed) {

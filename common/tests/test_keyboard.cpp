@@ -62,6 +62,29 @@ TEST_F(Keyboard, WaitTokenLetsProgramTimePassBeforeTheNextKey) {
     EXPECT_EQ(keyboard::read_key(), "k");
 }
 
+TEST_F(Keyboard, WaitTokenHoldsBackTheSnapsAfterItToo) {
+    setenv("QVL_SNAP_DIR", testing_support::scratch_dir("keyboard").c_str(), 1);
+    script("{wait 2}{snap later}x");
+    EXPECT_FALSE(keyboard::wait_for_key(1));
+    EXPECT_FALSE(std::filesystem::exists(std::string(getenv("QVL_SNAP_DIR")) + "/later.txt"));
+    EXPECT_TRUE(keyboard::wait_for_key(5));
+    EXPECT_DOUBLE_EQ(timer::now(), 2.0);
+    EXPECT_TRUE(std::filesystem::exists(std::string(getenv("QVL_SNAP_DIR")) + "/later.txt"));
+}
+
+TEST_F(Keyboard, WaitAtTheEndOfTheScriptRunsBeforeTheScriptCountsAsUsedUp) {
+    setenv("QVL_SNAP_DIR", testing_support::scratch_dir("keyboard").c_str(), 1);
+    script("{wait 4}");
+    EXPECT_EXIT(
+        {
+            keyboard::read_key();
+            std::exit(timer::now() == 4.0 ? 10 : 11);  // not reached: the script is used up
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_FALSE(keyboard::wait_for_key(1));
+    EXPECT_DOUBLE_EQ(timer::now(), 1.0);
+}
+
 TEST_F(Keyboard, ReadWithoutWaitingTakesADueKeyHoweverFarOff) {
     script("{wait 10}q");
     EXPECT_EQ(keyboard::read_key(), "q");
