@@ -1,0 +1,590 @@
+// The window back end: the emulated screen in an SDL2 window, the real
+// keyboard as BIOS keys, the bell as a tone.
+#ifdef QVL_HAVE_WINDOW
+
+#include "backend_window.h"
+
+#include <errno.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "backend.h"
+#include "cp437.h"
+#include "programs.h"
+#include "snap.h"
+#include "trace.h"
+#include "vga.h"
+
+namespace backend {
+
+namespace window_parts {
+namespace {
+
+// Scan codes of the extended keys: plain (Shift gives the same), with Ctrl,
+// with Alt; 0 where the BIOS gives nothing.
+struct Extended {
+    SDL_Scancode scancode;
+    uint8_t plain, ctrl, alt;
+};
+constexpr std::array<Extended, 22> extended_keys{{
+    {SDL_SCANCODE_HOME, 71, 119, 151},     {SDL_SCANCODE_UP, 72, 141, 152},
+    {SDL_SCANCODE_PAGEUP, 73, 132, 153},   {SDL_SCANCODE_LEFT, 75, 115, 155},
+    {SDL_SCANCODE_RIGHT, 77, 116, 157},    {SDL_SCANCODE_END, 79, 117, 159},
+    {SDL_SCANCODE_DOWN, 80, 145, 154},     {SDL_SCANCODE_PAGEDOWN, 81, 118, 161},
+    {SDL_SCANCODE_INSERT, 82, 146, 162},   {SDL_SCANCODE_DELETE, 83, 147, 163},
+    // The keypad with Num Lock off.
+    {SDL_SCANCODE_KP_7, 71, 119, 0},       {SDL_SCANCODE_KP_8, 72, 141, 0},
+    {SDL_SCANCODE_KP_9, 73, 132, 0},       {SDL_SCANCODE_KP_4, 75, 115, 0},
+    {SDL_SCANCODE_KP_5, 76, 143, 0},       {SDL_SCANCODE_KP_6, 77, 116, 0},
+    {SDL_SCANCODE_KP_1, 79, 117, 0},       {SDL_SCANCODE_KP_2, 80, 145, 0},
+    {SDL_SCANCODE_KP_3, 81, 118, 0},       {SDL_SCANCODE_KP_0, 82, 146, 0},
+    {SDL_SCANCODE_KP_PERIOD, 83, 147, 0},  {SDL_SCANCODE_F11, 133, 137, 139},
+}};
+
+bool is_keypad_digit(SDL_Scancode scancode) {
+    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
+           scancode == SDL_SCANCODE_KP_PERIOD;
+}
+
+keyboard::Key extended(int scan) { return scan == 0 ? keyboard::Key{} : keyboard::Key{'\0', static_cast<char>(scan)}; }
+keyboard::Key ascii(int code) { return keyboard::Key(1, static_cast<char>(code)); }
+
+// Alt with a letter gives the scan code of the letter's key.
+constexpr const char* alt_letter_rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr int alt_letter_row_start[] = {16, 30, 44};
+
+int alt_scan(SDL_Keycode keycode) {
+    for (int row = 0; row < 3; ++row) {
+        const char* at = std::strchr(alt_letter_rows[row], static_cast<int>(keycode));
+        if (keycode >= 'a' && keycode <= 'z' && at != nullptr)
+            return alt_letter_row_start[row] + static_cast<int>(at - alt_letter_rows[row]);
+    }
+    if (keycode >= '1' && keycode <= '9') return 120 + static_cast<int>(keycode - '1');
+    if (keycode == '0') return 129;
+    if (keycode == '-') return 130;
+    if (keycode == '=') return 131;
+    return 0;
+}
+
+keyboard::Key ctrl_character(SDL_Keycode keycode) {
+    if (keycode >= 'a' && keycode <= 'z') return ascii(static_cast<int>(keycode - 'a') + 1);
+    switch (keycode) {
+        case '[': return ascii(27);
+        case '\\': return ascii(28);
+        case ']': return ascii(29);
+        case '6': return ascii(30);
+        case '-': return ascii(31);
+        case '2': return extended(3);
+        case ' ': return ascii(32);
+        default: return {};
+    }
+}
+
+// Decodes one code point at `at`, moving on; malformed bytes give U+FFFD.
+char32_t next_code_point(const unsigned char*& at) {
+    unsigned char lead = *at++;
+    int more = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    if (more < 0) return 0xFFFD;
+    char32_t c = more == 0 ? lead : more == 1 ? (lead & 0x1F) : more == 2 ? (lead & 0x0F) : (lead & 0x07);
+    for (int i = 0; i < more; ++i) {
+        if ((*at & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (*at++ & 0x3F);
+    }
+    return c;
+}
+
+// Typed characters back to the code page: the printable part only, so that
+// text input can never smuggle in a control code.
+const std::unordered_map<char32_t, uint8_t>& cp437_of_unicode() {
+    static const std::unordered_map<char32_t, uint8_t> table = [] {
+        std::unordered_map<char32_t, uint8_t> made;
+        for (int c = 255; c >= 32; --c)
+            if (c != 127) made[cp437::unicode(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
+        return made;
+    }();
+    return table;
+}
+
+bool parse_int(const char*& at, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(at, &end, 10);
+    if (end == at || errno != 0 || v < -100000 || v > 100000) return false;
+    value = static_cast<int>(v);
+    at = end;
+    return true;
+}
+
+}  // namespace
+
+std::optional<keyboard::Key> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
+    // AltGr (X11 reports it as Mode, Windows as left Ctrl with right Alt)
+    // types the layout's third characters; it is no Ctrl or Alt.
+    bool altgr = (modifiers & KMOD_MODE) != 0 || ((modifiers & KMOD_RALT) && (modifiers & KMOD_LCTRL));
+    bool ctrl = !altgr && (modifiers & KMOD_CTRL) != 0;
+    bool alt = !altgr && (modifiers & KMOD_ALT) != 0;
+    bool shift = (modifiers & KMOD_SHIFT) != 0;
+
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
+        int n = scancode - SDL_SCANCODE_F1;
+        return extended(alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : 59 + n);
+    }
+    if (scancode == SDL_SCANCODE_F12) return extended(alt ? 140 : ctrl ? 138 : shift ? 136 : 134);
+    if (scancode == SDL_SCANCODE_F11 && shift && !ctrl && !alt) return extended(135);
+    if (is_keypad_digit(scancode)) {
+        // Num Lock on gives digits as text; Shift turns the keypad around.
+        bool numbers = ((modifiers & KMOD_NUM) != 0) != shift;
+        if (numbers && !ctrl && !alt) return std::nullopt;
+    }
+    for (const Extended& key : extended_keys)
+        if (key.scancode == scancode) return extended(alt ? key.alt : ctrl ? key.ctrl : key.plain);
+
+    switch (scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return alt ? extended(28) : ascii(ctrl ? 10 : 13);
+        case SDL_SCANCODE_ESCAPE: return alt ? extended(1) : ascii(27);
+        case SDL_SCANCODE_BACKSPACE: return alt ? extended(14) : ascii(ctrl ? 127 : 8);
+        case SDL_SCANCODE_TAB: return alt ? extended(165) : ctrl ? extended(148) : shift ? extended(15) : ascii(9);
+        default: break;
+    }
+    bool printable = keycode >= 32 && keycode < 127;
+    if (printable && ctrl) return ctrl_character(keycode);
+    if (printable && alt) return keycode == ' ' ? ascii(32) : extended(alt_scan(keycode));
+    // Plain and shifted characters, and whatever the layout makes of the
+    // rest, arrive as text input.
+    return std::nullopt;
+}
+
+std::string cp437_text(const char* utf8) {
+    std::string out;
+    if (utf8 == nullptr) return out;
+    const auto& table = cp437_of_unicode();
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8);
+    while (*at != 0) {
+        auto found = table.find(next_code_point(at));
+        if (found != table.end()) out += static_cast<char>(found->second);
+    }
+    return out;
+}
+
+SDL_Rect screen_rect(int out_w, int out_h, int screen_w, int screen_h) {
+    if (out_w <= 0 || out_h <= 0 || screen_w <= 0 || screen_h <= 0) return {0, 0, 0, 0};
+    // The 4:3 picture one multiple of the screen makes.
+    int box_w = screen_w, box_h = screen_w * 3 / 4;
+    int scale = std::min(out_w / box_w, out_h / box_h);
+    int w, h;
+    if (scale >= 1) {
+        w = box_w * scale;
+        h = box_h * scale;
+    } else if (static_cast<long>(out_w) * 3 <= static_cast<long>(out_h) * 4) {
+        w = out_w;
+        h = out_w * 3 / 4;
+    } else {
+        h = out_h;
+        w = out_h * 4 / 3;
+    }
+    (void)screen_h;  // every mode is shown at 4:3, whatever its number of lines
+    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+bool upload_frame(SDL_Renderer* renderer, Frame& frame) {
+    int width = vga::width(), height = vga::height();
+    if (width <= 0 || height <= 0) return false;
+    if (frame.texture == nullptr || frame.width != width || frame.height != height) {
+        release_frame(frame);
+        frame.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (frame.texture == nullptr) return false;
+        SDL_SetTextureBlendMode(frame.texture, SDL_BLENDMODE_NONE);
+        frame.width = width;
+        frame.height = height;
+    }
+    // The colour lookup: 16 entries, or 256 in the linear mode; colours a
+    // mode cannot have stay black.
+    std::array<uint32_t, 256> lookup{};
+    if (vga::refresh_on()) {
+        int colours = vga::mode().layout == vga::Layout::linear ? 256 : 16;
+        for (int c = 0; c < colours; ++c) lookup[static_cast<size_t>(c)] = vga::rgb_of(static_cast<uint8_t>(c));
+    }
+    vga::indices(frame.indices);
+    if (frame.indices.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(frame.texture, nullptr, &pixels, &pitch) != 0) return false;
+    const uint8_t* from = frame.indices.data();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) row[x] = lookup[from[x]];
+        from += width;
+    }
+    SDL_UnlockTexture(frame.texture);
+    return true;
+}
+
+void release_frame(Frame& frame) {
+    if (frame.texture != nullptr) SDL_DestroyTexture(frame.texture);
+    frame.texture = nullptr;
+    frame.width = frame.height = 0;
+}
+
+std::optional<Geometry> parse_geometry(const char* text) {
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    Geometry g;
+    const char* at = text;
+    int* fields[] = {&g.x, &g.y, &g.w, &g.h};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *at++ != ',') return std::nullopt;
+        if (!parse_int(at, *fields[i])) return std::nullopt;
+    }
+    if (*at == ',') {
+        ++at;
+        int flag = 0;
+        if (!parse_int(at, flag) || (flag != 0 && flag != 1)) return std::nullopt;
+        g.fullscreen = flag == 1;
+    }
+    if (*at != '\0') return std::nullopt;
+    if (g.w < 32 || g.h < 32 || g.w > 16384 || g.h > 16384) return std::nullopt;
+    return g;
+}
+
+std::string geometry_text(const Geometry& g) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d", g.x, g.y, g.w, g.h, g.fullscreen ? 1 : 0);
+    return text;
+}
+
+}  // namespace window_parts
+
+namespace {
+
+using namespace window_parts;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* geometry_setting = "QVL_WINDOW_GEOMETRY";
+// The PC speaker's bell: the BIOS divisor 533h of the 1.19 MHz timer.
+constexpr double bell_hertz = 1193182.0 / 0x533;
+constexpr double bell_seconds = 0.2;
+// A program busy drawing still has its window answered this often.
+constexpr double event_look_seconds = 0.05;
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Frame frame;
+    uint64_t shown_generation = 0;
+    bool shown_any = false;  // a frame of the emulated screen was converted
+    bool redraw = false;     // the window needs the frame again (exposed, resized)
+    bool pending = false;    // a change waits for the next frame slot
+    double frame_seconds = 1.0 / 60;
+    Clock::time_point last_frame{};
+    Clock::time_point last_look{};
+    Geometry windowed;       // place and size when not full screen
+    bool fullscreen = false;
+    bool swallow_text = false;  // the key press just handled also sends its text
+    bool keys_came = false;
+    // The bell's device: opened at the first beep, once; 0 when there is none.
+    SDL_AudioDeviceID audio = 0;
+    bool audio_tried = false;
+    std::vector<int16_t> tone;
+};
+WindowState state;
+
+double seconds_since(Clock::time_point then) {
+    return std::chrono::duration<double>(Clock::now() - then).count();
+}
+
+void note_windowed_geometry() {
+    if (state.window == nullptr || state.fullscreen) return;
+    SDL_GetWindowPosition(state.window, &state.windowed.x, &state.windowed.y);
+    SDL_GetWindowSize(state.window, &state.windowed.w, &state.windowed.h);
+}
+
+void draw_frame() {
+    if (state.window == nullptr) return;
+    uint64_t generation = vga::generation();
+    if (!state.shown_any || generation != state.shown_generation) {
+        if (upload_frame(state.renderer, state.frame)) {
+            state.shown_generation = generation;
+            state.shown_any = true;
+        }
+    }
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+    if (state.frame.texture != nullptr) {
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(state.renderer, &out_w, &out_h);
+        SDL_Rect place = screen_rect(out_w, out_h, state.frame.width, state.frame.height);
+        // Whole multiples stay sharp; any other stretch (the text screen's
+        // 400 lines on a 4:3 picture, a small window) is smoothed.
+        bool whole = place.w % state.frame.width == 0 && place.h % state.frame.height == 0;
+        SDL_SetTextureScaleMode(state.frame.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(state.renderer, state.frame.texture, nullptr, &place);
+    }
+    SDL_RenderPresent(state.renderer);
+    state.last_frame = Clock::now();
+    state.pending = false;
+    state.redraw = false;
+}
+
+void toggle_fullscreen() {
+    if (!state.fullscreen) note_windowed_geometry();
+    bool on = !state.fullscreen;
+    if (SDL_SetWindowFullscreen(state.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        state.fullscreen = on;
+        trace::event(on ? "fullscreen on" : "fullscreen off");
+    }
+    state.redraw = true;
+}
+
+void deliver(const keyboard::Key& key) {
+    if (key.empty()) return;
+    keyboard::post_key(key);
+    state.keys_came = true;
+}
+
+void key_down(const SDL_KeyboardEvent& event) {
+    const SDL_Keysym& sym = event.keysym;
+    bool alt = (sym.mod & KMOD_ALT) != 0 && (sym.mod & KMOD_MODE) == 0;
+    // Keys of the window itself: they give the program nothing.
+    if (sym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        state.swallow_text = true;
+        if (event.repeat == 0) snap::screenshot();
+        return;
+    }
+    if (alt && (sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER)) {
+        state.swallow_text = true;
+        if (event.repeat == 0) toggle_fullscreen();
+        return;
+    }
+    std::optional<keyboard::Key> key = bios_key(sym.scancode, sym.sym, sym.mod);
+    // A press handled here must not also count by the text it sends.
+    state.swallow_text = key.has_value();
+    if (key) deliver(*key);
+}
+
+void text_input(const char* text) {
+    if (state.swallow_text) {
+        state.swallow_text = false;
+        return;
+    }
+    for (char c : cp437_text(text)) deliver(keyboard::Key(1, c));
+}
+
+void handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: programs::end_program(0);
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: programs::end_program(0);
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    note_windowed_geometry();
+                    state.redraw = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: state.redraw = true; break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN: key_down(event.key); break;
+        case SDL_TEXTINPUT: text_input(event.text.text); break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The textures went with the device.
+            state.frame.texture = nullptr;
+            state.shown_any = false;
+            state.redraw = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET: state.redraw = true; break;
+        default: break;
+    }
+}
+
+void handle_waiting_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) handle(event);
+    state.last_look = Clock::now();
+}
+
+double until_next_frame() { return state.frame_seconds - seconds_since(state.last_frame); }
+
+void window_present() {
+    if (state.window == nullptr) return;
+    if (seconds_since(state.last_look) >= event_look_seconds) handle_waiting_events();
+    bool changed = !state.shown_any || vga::generation() != state.shown_generation;
+    if (!changed && !state.redraw) return;
+    // At most one frame per refresh of the display; the change left over is
+    // shown by the next present or when the program waits.
+    if (until_next_frame() > 0) {
+        state.pending = true;
+        return;
+    }
+    draw_frame();
+}
+
+void window_pump(double seconds) {
+    if (state.window == nullptr) return;
+    state.keys_came = false;
+    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+    handle_waiting_events();
+    for (;;) {
+        if ((state.pending || state.redraw) && until_next_frame() <= 0) draw_frame();
+        if (state.keys_came) return;
+        double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0) return;
+        double wait = left;
+        if (state.pending || state.redraw) wait = std::min(wait, std::max(until_next_frame(), 0.0));
+        int ms = static_cast<int>(std::ceil(wait * 1000.0));
+        SDL_Event event;
+        // The event wait is where a waiting program sleeps.
+        if (SDL_WaitEventTimeout(&event, std::max(ms, 1)) == 1) {
+            handle(event);
+            handle_waiting_events();
+        }
+    }
+}
+
+bool open_audio() {
+    state.audio_tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (state.audio == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    // A square wave at the speaker's pitch, a little softer than full scale.
+    int samples = static_cast<int>(have.freq * bell_seconds);
+    double period = have.freq / bell_hertz;
+    state.tone.resize(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        state.tone[static_cast<size_t>(i)] = std::fmod(i, period) < period / 2 ? 6000 : -6000;
+    SDL_PauseAudioDevice(state.audio, 0);
+    return true;
+}
+
+void window_bell() {
+    if (state.window == nullptr) return;
+    if (!state.audio_tried) open_audio();
+    if (state.audio == 0) return;
+    // Beeps in a burst do not pile up into a long queue: one waiting is enough.
+    auto bytes = static_cast<Uint32>(state.tone.size() * sizeof(int16_t));
+    if (SDL_GetQueuedAudioSize(state.audio) > bytes) return;
+    SDL_QueueAudio(state.audio, state.tone.data(), bytes);
+}
+
+std::string window_handoff() {
+    if (state.window == nullptr) return {};
+    note_windowed_geometry();
+    Geometry carried = state.windowed;
+    carried.fullscreen = state.fullscreen;
+    return std::string(geometry_setting) + "=" + geometry_text(carried);
+}
+
+// A carried-over place that lies on no display (a monitor went away) is
+// not used: the window then opens centred.
+bool on_some_display(const Geometry& g) {
+    SDL_Rect wanted{g.x, g.y, g.w, g.h};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{}, common{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &common) &&
+            common.w >= 32 && common.h >= 32)
+            return true;
+    }
+    return false;
+}
+
+Geometry first_geometry() {
+    // The largest whole multiple of 640x480 that leaves some of the desktop.
+    SDL_Rect usable{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    int scale = std::max(1, std::min(usable.w * 9 / 10 / 640, usable.h * 9 / 10 / 480));
+    Geometry g;
+    g.w = 640 * scale;
+    g.h = 480 * scale;
+    g.x = g.y = SDL_WINDOWPOS_CENTERED;
+    return g;
+}
+
+void window_close() {
+    release_frame(state.frame);
+    if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
+    if (state.renderer != nullptr) SDL_DestroyRenderer(state.renderer);
+    if (state.window != nullptr) SDL_DestroyWindow(state.window);
+    bool was_open = state.window != nullptr || state.audio_tried;
+    state = WindowState{};
+    if (was_open) SDL_Quit();
+}
+
+bool window_open() {
+    window_close();
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+        return false;
+    }
+    Geometry g = first_geometry();
+    std::optional<Geometry> carried = parse_geometry(std::getenv(geometry_setting));
+    if (carried) {
+        g.w = carried->w;
+        g.h = carried->h;
+        g.fullscreen = carried->fullscreen;
+        if (on_some_display(*carried)) {
+            g.x = carried->x;
+            g.y = carried->y;
+        }
+    }
+    const char* title = program_invocation_short_name;
+    state.window = SDL_CreateWindow(title != nullptr && *title ? title : "Quillovant", g.x, g.y, g.w, g.h,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (state.window == nullptr) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+    state.renderer = SDL_CreateRenderer(state.window, -1, 0);
+    if (state.renderer == nullptr) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+    if (state.renderer == nullptr) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+        window_close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(state.window, 160, 120);
+    SDL_DisplayMode display{};
+    if (SDL_GetWindowDisplayMode(state.window, &display) == 0 && display.refresh_rate > 0)
+        state.frame_seconds = 1.0 / display.refresh_rate;
+    SDL_ShowWindow(state.window);
+    note_windowed_geometry();
+    if (g.fullscreen) toggle_fullscreen();
+    SDL_StartTextInput();
+    state.last_frame = Clock::now() - std::chrono::seconds(1);
+    draw_frame();
+    return true;
+}
+
+const Backend window_backend{
+    "window",    true,          window_open,    window_present,
+    window_pump, window_bell,   window_handoff, window_close,
+};
+
+}  // namespace
+
+const Backend* window() { return &window_backend; }
+
+}  // namespace backend
+
+#endif  // QVL_HAVE_WINDOW
