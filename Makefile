@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test unit fuzz asan demo bench clean
+.PHONY: all build deps test fuzz asan sanitized demo bench clean
 
 all: build
 
@@ -13,11 +13,13 @@ build:
 deps:
 	./scripts/install-deps.sh
 
-# The whole suite: unit and end-to-end tests, then a short fuzzing run.
+# The whole suite under the sanitizers, a short fuzzing run, then the whole
+# suite in the normal build.
 test: deps
+	$(MAKE) sanitized
+	$(MAKE) fuzz
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) fuzz
 
 fuzz:
 	cmake -S . -B $(BUILD)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVL_FUZZ=ON -DQVL_WINDOW=OFF
@@ -26,6 +28,9 @@ fuzz:
 
 # The suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
+	$(MAKE) sanitized
+
+sanitized:
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DQVL_SANITIZE=ON
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) -LE fuzz
