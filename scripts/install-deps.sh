@@ -3,7 +3,7 @@
 # is missing. Needs root for apt-get; otherwise says what to install.
 set -eu
 
-packages="cmake g++ make clang libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
+packages="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
 console-setup-linux libsdl2-dev libx11-dev xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick"
 
 missing=""

@@ -1,0 +1,118 @@
+#include "picture_routines.h"
+
+#include <algorithm>
+#include <string>
+
+#include "keyboard.h"
+#include "programs.h"
+#include "qpl.h"
+#include "screen.h"
+
+namespace pictures {
+namespace {
+
+using namespace std::string_view_literals;
+
+// Where every file name is looked for: the current directory.
+constexpr std::string_view path_prefix = "";
+
+// What the library gives back to the system so that the parcel buffer fits.
+constexpr long released_bytes = 33000;
+
+constexpr std::array catalogue_notice{
+    "The Korvan pictures file : KORVAN.QPL is missing from directory!"sv,
+    "                       or "sv,
+    "An error has prevented the picture library from opening!"sv,
+};
+
+const ProgramPictures* program = &menu_pictures;
+
+std::string capitals(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return out;
+}
+
+bool open_and_release(std::string_view name) {
+    if (qpl_open(name) != -1) return false;
+    programs::release_memory(released_bytes);
+    return true;
+}
+
+void notice(std::span<const std::string_view> lines) {
+    if (lines.empty()) return;
+    screen::clear();
+    for (std::string_view line : lines) screen::print(line);
+    screen::beep();
+    if (keyboard::wait_for_key(2)) keyboard::read_key();
+}
+
+}  // namespace
+
+const ProgramPictures menu_pictures{
+    "QVLMENU", false, "QVLMENU.QPL\0"sv, {}, {}, true, "PROBLEM FINDING OPENING SCREEN...", {12, 4, 2}, true,
+};
+
+const ProgramPictures catalogue_pictures{
+    "KORVAN", true, "KORVAN.QPL\0"sv, catalogue_notice, std::span(catalogue_notice).first(1), false,
+    "PROBLEM  OPENING page...", {9, 3, 16}, false,
+};
+
+void use_program(const ProgramPictures& chosen) { program = &chosen; }
+
+const ProgramPictures& current_program() { return *program; }
+
+void open_picture_library(std::string_view name) {
+    std::string full(path_prefix);
+    full += name;
+    if (full.empty() || full.back() != '\0') full += '\0';
+    if (open_and_release(full)) return;
+
+    bool holds_own_name = capitals(full).find(program->own_name) != std::string::npos;
+    if (holds_own_name != program->retry_when_own_name) {
+        notice(program->notice_without_retry);
+        return;
+    }
+    if (open_and_release(program->fallback_library)) return;
+    notice(program->notice_after_retry);
+}
+
+void show_picture(std::string_view name, int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag) {
+    qpl_free_buffer();
+    std::string local(name);
+    if (qpl_alloc_buffer(0) != -1) {
+        screen::print("Unable to allocate .QPX parcel buffer");
+        programs::end_program();
+    }
+    int16_t shown = qpl_show(x, y, palette_flag, blanking_flag, local);
+    if (shown == 0 && program->numbers_on_failure) {
+        screen::print_integer(x, false);
+        screen::print_integer(y, false);
+        screen::print_integer(palette_flag, false);
+        screen::print_integer(blanking_flag, true);
+    }
+    screen::set_cursor(1, 6);
+    if (shown == 0) screen::print(std::string(program->show_failure_text) + local);
+}
+
+Ramp ramp_colours(const ProgramPictures& chosen, int16_t ramp_selector) {
+    Ramp ramp{};
+    std::array<int, 3> colour = ramp_selector == 1 ? std::array<int, 3>{0, 0, 0} : chosen.ramp_start;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 0 && ramp_selector == 1 && chosen.dark_blue_first_entry) {
+            ramp[0] = {0, 0, 24};
+            continue;
+        }
+        for (int& c : colour) c = std::min(c + 4, 63);
+        ramp[i] = colour;
+    }
+    return ramp;
+}
+
+void ramp_palette(int16_t ramp_selector) {
+    Ramp ramp = ramp_colours(*program, ramp_selector);
+    for (int i = 0; i < 16; ++i) screen::set_palette(i, ramp[i][0], ramp[i][1], ramp[i][2]);
+}
+
+}  // namespace pictures

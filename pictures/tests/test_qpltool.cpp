@@ -1,0 +1,182 @@
+// qpltool end to end: build, list, info, render, extract and its exit codes.
+#include <png.h>
+
+#include "picture_fixtures.h"
+#include "picture_routines.h"
+
+namespace fixtures {
+namespace {
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+class Tool : public PictureTest {
+protected:
+    Result tool(const std::string& arguments) {
+        std::string command = std::string(QVL_BIN_DIR) + "/qpltool " + arguments + " >out.txt 2>err.txt";
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing_support::read_file("out.txt"),
+                testing_support::read_file("err.txt")};
+    }
+    static std::vector<Rgb> standard(int mode = 12) {
+        vga::set_mode(mode);
+        std::vector<Rgb> palette;
+        for (int i = 0; i < find_mode_entry(mode)->colours; ++i) {
+            uint32_t c = vga::rgb_of(static_cast<uint8_t>(i));
+            palette.push_back({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+        }
+        return palette;
+    }
+    static void save(const std::string& path, const Image& image, int mode = 12) {
+        std::string error;
+        ASSERT_TRUE(write_indexed_png(path, image, standard(mode), error)) << error;
+    }
+    static Image load(const std::string& path) {
+        Image image;
+        std::string error;
+        EXPECT_TRUE(read_png(path, {}, image, error)) << error;
+        return image;
+    }
+    // The screen of a mode holding `image` at (x, y) on `background`.
+    static Image screen_with(const Image& image, int x, int y, int background, int mode = 12) {
+        const ModeEntry& m = *find_mode_entry(mode);
+        Image screen = make_image(m.width, m.height, [&](int sx, int sy) {
+            int ix = sx - x, iy = sy - y;
+            return ix >= 0 && iy >= 0 && ix < image.width && iy < image.height ? image.at(ix, iy) : background;
+        });
+        return screen;
+    }
+};
+
+TEST_F(Tool, BuildThenRenderGivesTheImageBack) {
+    Image a = pattern(75, 30), b = pattern(41, 17, 11);
+    save("a.png", a);
+    save("b.png", b);
+    ASSERT_EQ(tool("build LIB.QPL front=a.png@13,21 SIDE=b.png@100,200:nibble").status, 0);
+    struct Case {
+        std::string args;
+        const Image* image;
+        int x, y, background;
+    } cases[] = {
+        {"FRONT", &a, 13, 21, 0},
+        {"front --background 9", &a, 13, 21, 9},
+        {"FRONT --at 300,470", &a, 301, 450, 0},
+        {"FRONT --at=65535,5", &a, 13, 21, 0},
+        {"FRONT --at -1,5", &a, 13, 21, 0},
+        {"SIDE", &b, 100, 200, 0},
+        {"SIDE --at 3,-0 --background 15", &b, 3, 0, 15},
+    };
+    for (const Case& c : cases) {
+        Result r = tool("render LIB.QPL " + c.args.substr(0, c.args.find(' ')) + " out.png" +
+                        (c.args.find(' ') == std::string::npos ? "" : c.args.substr(c.args.find(' '))));
+        EXPECT_EQ(r.status, 0) << c.args << r.err;
+        Image got = load("out.png");
+        Image want = screen_with(*c.image, c.x, c.y, c.background);
+        EXPECT_EQ(got.width, 640);
+        EXPECT_EQ(got.height, 480);
+        EXPECT_TRUE(got.pixels == want.pixels) << c.args;
+    }
+    ASSERT_EQ(tool("extract LIB.QPL side part.png").status, 0);
+    Image part = load("part.png");
+    EXPECT_EQ(part.width, b.width);
+    EXPECT_TRUE(part.pixels == b.pixels);
+}
+
+TEST_F(Tool, PictureFilesAndOtherModes) {
+    Image img = pattern(50, 20, 4);
+    save("c.png", img, 1);
+    ASSERT_EQ(tool("build PIC.QPX c.png@7,9 --mode 1").status, 0);
+    Result r = tool("render PIC.QPX out.png --mode 1 --background 2");
+    EXPECT_EQ(r.status, 0) << r.err;
+    Image got = load("out.png");
+    EXPECT_EQ(got.width, 320);
+    EXPECT_TRUE(got.pixels == screen_with(img, 7, 9, 2, 1).pixels);
+    Result info = tool("info PIC.QPX");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("information: 1 0 7 9 56 28 "), std::string::npos) << info.out;
+}
+
+TEST_F(Tool, TrueColourImagesTakeTheNearestColour) {
+    // A true-colour image in the menu's title ramp, slightly off each shade.
+    Ramp ramp = ramp_colours(menu_pictures, 1);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 16;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb;
+    for (int i = 0; i < 16; ++i) {
+        Rgb c = rgb_of_dac(ramp[i][0], ramp[i][1], ramp[i][2]);
+        for (uint8_t v : c) rgb.push_back(static_cast<uint8_t>(v > 2 ? v - 2 : v + 2));
+    }
+    ASSERT_TRUE(png_image_write_to_file(&image, "rgb.png", 0, rgb.data(), 0, nullptr));
+    ASSERT_EQ(tool("build T.QPX rgb.png:nibble --palette menu-title").status, 0);
+    ASSERT_EQ(tool("render T.QPX out.png").status, 0);
+    Image got = load("out.png");
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got.pixels[i], i);
+}
+
+TEST_F(Tool, ListAndInfo) {
+    save("a.png", pattern(64, 8));
+    ASSERT_EQ(tool("build LIB.QPL A=a.png@8,2 B2=a.png:nibble").status, 0);
+    Result list = tool("list LIB.QPL");
+    EXPECT_EQ(list.status, 0);
+    EXPECT_NE(list.out.find("2 entries"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("1   A               606 byte-row  8,2-71,9"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("2   B2 "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("nibble    0,0-63,7"), std::string::npos) << list.out;
+    Result info = tool("info LIB.QPL b2");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out.find("information: 12 1 0 0 63 7 "), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("stored position 0,0 to 63,7"), std::string::npos) << info.out;
+}
+
+TEST_F(Tool, ExitStatusesAndMessages) {
+    save("a.png", pattern(64, 8));
+    save("one.png", pattern(3, 3));
+    ASSERT_EQ(tool("build LIB.QPL A=a.png").status, 0);
+    struct Case {
+        std::string args;
+        int status;
+        const char* message;  // part of stderr
+    } cases[] = {
+        {"", 2, "no command"},
+        {"frobnicate", 2, "unknown command"},
+        {"render LIB.QPL out.png", 2, "needs a picture NAME"},
+        {"render LIB.TXT A out.png", 2, "SOURCE must be"},
+        {"render LIB.QPL A out.png --at 5", 2, "--at 5"},
+        {"render LIB.QPL A out.png --at 70000,0", 2, "16-bit"},
+        {"render LIB.QPL A out.png --mode 4", 2, "not a mode"},
+        {"render LIB.QPL A out.png --background 16", 2, "0 to 15"},
+        {"render LIB.QPL A out.png --colour 1", 2, "unknown option"},
+        {"render LIB.QPL NOSUCH out.png", 1, "the show failed"},
+        {"render MISSING.QPL A out.png", 1, "cannot read"},
+        {"build NEW.QPL bad_name=a.png", 2, "letters and digits"},
+        {"build NEW.QPL A=a.png a=a.png", 2, "given twice"},
+        {"build NEW.QPL A=a.png@600,0", 1, "does not fit"},
+        {"build NEW.QPL A=one.png@1,0", 1, "use :nibble"},
+        {"build NEW.QPL A=missing.png", 1, "cannot open"},
+        {"build NEW.QPL A=a.png --palette rainbow", 2, "--palette rainbow"},
+        {"extract LIB.QPL NOSUCH out.png", 1, "could not be shown"},
+        {"list a.png", 2, ".QPL"},
+    };
+    for (const Case& c : cases) {
+        fs::remove("out.png");
+        Result r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    }
+    // What a failed show drew is still written; a failed build leaves nothing.
+    EXPECT_EQ(tool("render LIB.QPL NOSUCH out.png").status, 1);
+    EXPECT_TRUE(fs::exists("out.png"));
+    for (const auto& entry : fs::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find("NEW.QPL"), std::string::npos);
+    Result help = tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("qpltool render SOURCE [NAME] OUT.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace fixtures
