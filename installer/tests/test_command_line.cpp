@@ -222,6 +222,17 @@ TEST(CommandLine, WildcardNamesAreRefusedAfterYes) {
     }
 }
 
+TEST(CommandLine, YesToAnUnclearNameGoesAhead) {
+    fs::path dir = slideset_dir("yes");
+    Result run = run_installer(dir, "xy{snap end}", {"IN:IN"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(rows(run, "end"), (std::vector<std::string>{"", "Unclear request made. Please check:-", "",
+                                                          "INSTALL IN.QVL", "", "Is this what you want to do...(y/n?)",
+                                                          "INSTALL FAILED !"}));
+    EXPECT_NE(run.trace().find("create IN.QVL"), std::string::npos);
+    EXPECT_FALSE(present(dir / "IN.QVL"));
+}
+
 TEST(CommandLine, WildcardWithReportsExplainsItself) {
     fs::path dir = slideset_dir("wildcard-report");
     Result run = run_installer(dir, "x{snap question}n", {"IN:*", "?"});

@@ -151,6 +151,31 @@ TEST(TaskMenu, RefusedTasksChangeNothing) {
     }
 }
 
+TEST(TaskMenu, KeysTypedAheadAreDiscardedBeforeTheWaitsThatSaySo) {
+    struct Case {
+        std::string label, keys;
+        int selected;  // the task selected at the snap "menu"
+    };
+    const Case cases[] = {
+        // The quit question first drops what was typed after Esc.
+        {"quit question", "{ahead {Esc}NN}y", 0},
+        // Coming back from a help screen the menu drops one key.
+        {"menu entry", "?{ahead x{Down}{Down}}{snap menu}{Esc}y", 2},
+        // After an install the main loop drops up to five keys.
+        {"after an install", "{Enter}abc{Enter}x{ahead yz{Down}{Down}{Down}}{snap menu}{Esc}y", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path dir = slideset_dir("type-ahead");
+        Result run = run_installer(dir, c.keys);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.trace().find("exhausted"), std::string::npos);
+        if (c.selected != 0) {
+            EXPECT_EQ(selected_task(run, "menu"), c.selected);
+        }
+    }
+}
+
 TEST(TaskMenu, QuitTaskLeavesWithoutAQuestion) {
     fs::path dir = slideset_dir("quit");
     Result run = run_installer(dir, downs(4) + "{Enter}");
