@@ -106,7 +106,12 @@ bool clean_name(std::string_view raw, std::string& name) {
 // the choice does not depend on the order the directory lists entries in.
 std::string lookup(const std::string& name) {
     DIR* dir = ::opendir(".");
-    if (dir == nullptr) return "";
+    if (dir == nullptr) {
+        // A directory that may not be listed still gives its files by
+        // their exact names.
+        struct stat info {};
+        return ::lstat(name.c_str(), &info) == 0 ? name : "";
+    }
     std::vector<std::string> matches;
     bool exact = false;
     while (dirent* entry = ::readdir(dir)) {

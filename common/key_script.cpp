@@ -1,7 +1,11 @@
 #include "key_script.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "cp437.h"
 
 namespace key_script {
 namespace {
@@ -29,6 +33,55 @@ const std::vector<Named>& named_keys() {
         return t;
     }();
     return table;
+}
+
+// The brace that closes the token opened at `open`, or text.size(). Only
+// {ahead TEXT} holds tokens of its own (and {{ and }} typed as braces), so
+// only there is the nesting counted; any other token ends at its first }.
+size_t closing_brace(std::string_view text, size_t open) {
+    if (!text.substr(open + 1).starts_with("ahead ")) {
+        size_t close = text.find('}', open + 1);
+        return close == std::string_view::npos ? text.size() : close;
+    }
+    size_t depth = 0, j = open;
+    for (; j < text.size(); ++j) {
+        bool doubled = j + 1 < text.size() && text[j + 1] == text[j];
+        if (depth == 1 && doubled && (text[j] == '{' || text[j] == '}')) {
+            ++j;  // {{ and }} inside {ahead} are braces typed
+            continue;
+        }
+        if (text[j] == '{') ++depth;
+        if (text[j] == '}' && --depth == 0) break;
+    }
+    return j;
+}
+
+// A plain character at text[at]: a script is UTF-8, and a character beyond
+// ASCII is typed as the PC types it, its code page 437 code. Bytes that are
+// no UTF-8 stand for themselves (a script written in code page 437).
+bool typed_character(std::string_view text, size_t at, size_t& length, char& key, std::string& error) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    length = 1;
+    key = text[at];
+    if (lead < 0x80) return true;
+    const size_t size = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (size == 0 || at + size > text.size()) return true;
+    char32_t code_point = lead & (0xFF >> (size + 1));
+    for (size_t k = 1; k < size; ++k) {
+        const auto next = static_cast<uint8_t>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return true;
+        code_point = (code_point << 6) | (next & 0x3F);
+    }
+    for (int code = 0x80; code <= 0xFF; ++code) {
+        if (cp437::unicode(static_cast<uint8_t>(code)) == code_point) {
+            length = size;
+            key = static_cast<char>(code);
+            return true;
+        }
+    }
+    error = "the character \"" + std::string(text.substr(at, size)) + "\" is not in code page 437";
+    return false;
 }
 
 // Parses plain characters and key tokens only (the contents of {ahead}).
@@ -68,7 +121,7 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
         std::string number(rest);
         char* end = nullptr;
         double seconds = std::strtod(number.c_str(), &end);
-        if (number.empty() || end == nullptr || *end != '\0' || !(seconds >= 0)) {
+        if (number.empty() || end == nullptr || *end != '\0' || !(seconds >= 0) || !std::isfinite(seconds)) {
             error = "{wait S} needs a number of seconds, not \"" + number + "\"";
             return false;
         }
@@ -108,18 +161,7 @@ bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& erro
             out.push_back({Kind::key, "}", 0, {}, {}});
             i += 2;
         } else if (c == '{') {
-            // {ahead TEXT} may hold tokens of its own: find the brace that
-            // closes this one, counting the nesting.
-            size_t depth = 0, j = i;
-            for (; j < text.size(); ++j) {
-                bool doubled = j + 1 < text.size() && text[j + 1] == text[j];
-                if (depth == 1 && doubled && (text[j] == '{' || text[j] == '}')) {
-                    ++j;  // {{ and }} inside {ahead} are braces typed
-                    continue;
-                }
-                if (text[j] == '{') ++depth;
-                if (text[j] == '}' && --depth == 0) break;
-            }
+            size_t j = closing_brace(text, i);
             if (j >= text.size()) {
                 error = "a { without its }";
                 return false;
@@ -130,8 +172,11 @@ bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& erro
             error = "a } without its {";
             return false;
         } else {
-            out.push_back({Kind::key, std::string(1, c), 0, {}, {}});
-            ++i;
+            size_t length = 1;
+            char key = c;
+            if (!typed_character(text, i, length, key, error)) return false;
+            out.push_back({Kind::key, std::string(1, key), 0, {}, {}});
+            i += length;
         }
     }
     return true;

@@ -1,5 +1,6 @@
 #include "keyboard.h"
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <limits>
@@ -58,6 +59,14 @@ void run_instant_items() {
 // The real keyboard, once the script is used up: wait in the back end,
 // the clock following real time. Returns when a key came or time is up.
 void wait_for_real_keys(const backend::Backend& shown, double until) {
+    // At pace 0 nothing pauses: a timed wait only looks for a key once, and
+    // its time passes on the program clock alone.
+    if (timer::speed() <= 0 && std::isfinite(until)) {
+        shown.present();
+        shown.pump(0);
+        if (state.buffer.empty()) timer::advance(until - timer::now());
+        return;
+    }
     while (state.buffer.empty()) {
         double left = until - timer::now();
         if (left <= 0) return;
@@ -183,15 +192,16 @@ bool load_script(std::string_view text, std::string& error) {
 
 std::string script_remainder() {
     std::deque<key_script::Item> rest;
-    if (!state.buffer.empty()) {
-        key_script::Item ahead{key_script::Kind::ahead, {}, 0, {}, {}};
-        ahead.keys.assign(state.buffer.begin(), state.buffer.end());
-        rest.push_back(std::move(ahead));
-    }
     if (state.next_key_due > timer::now())
         rest.push_back({key_script::Kind::wait, {}, state.next_key_due - timer::now(), {}, {}});
     rest.insert(rest.end(), state.script.begin(), state.script.end());
     return key_script::to_text(rest);
+}
+
+std::string typed_ahead() {
+    std::string text;
+    for (const auto& key : state.buffer) text += key_script::token_of(key);
+    return text;
 }
 
 }  // namespace keyboard

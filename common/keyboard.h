@@ -44,7 +44,10 @@ void reset();  // empty buffer, no script
 // Automation: the key script (QVL_KEYS) that feeds the buffer whenever the
 // program waits. False, with the reason, for a malformed script.
 bool load_script(std::string_view text, std::string& error);
-// What is left of it, the keys still typed ahead first, for the next program.
+// For the next program after a start in place: what is left of the script,
+// and the keys still typed ahead (as script text), which were still in the
+// BIOS buffer when the next program started.
 std::string script_remainder();
+std::string typed_ahead();
 
 }  // namespace keyboard

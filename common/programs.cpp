@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "backend.h"
 #include "files.h"
+#include "key_script.h"
 #include "keyboard.h"
 #include "screen.h"
 #include "timer.h"
@@ -38,7 +40,7 @@ double speed_setting() {
     if (*text == '\0') return 1.0;
     char* end = nullptr;
     double pace = std::strtod(text, &end);
-    if (end == text || *end != '\0' || pace < 0) {
+    if (end == text || *end != '\0' || !(pace >= 0) || !std::isfinite(pace)) {
         std::fprintf(stderr, "QVL_SPEED must be a number of 0 or more, not \"%s\"; using 1\n", text);
         return 1.0;
     }
@@ -75,6 +77,22 @@ const backend::Backend& choose_backend() {
     std::exit(255);
 }
 
+// Keys typed ahead were still in the BIOS buffer when the next program
+// started: they go over as its buffer, not as keys of the script, so that
+// a flush there discards them as it did on the PC.
+constexpr const char* typed_ahead_setting = "QVL_TYPED_AHEAD";
+
+void take_typed_ahead() {
+    const char* typed = std::getenv(typed_ahead_setting);
+    if (typed == nullptr) return;
+    std::string ignored;
+    if (auto items = key_script::parse(typed, ignored)) {
+        for (const auto& item : *items)
+            if (item.kind == key_script::Kind::key) keyboard::post_key(item.key);
+    }
+    unsetenv(typed_ahead_setting);
+}
+
 const char* cause_of(int error) {
     switch (error) {
         case ENOENT: return "file not found";
@@ -99,11 +117,12 @@ void start(int argc, char** argv, std::string_view program_name) {
     }
     // A program started in place goes on with the clock of the one before.
     double start_clock = std::strtod(setting("QVL_CLOCK"), nullptr);
-    timer::reset(start_clock > 0 ? start_clock : 0.0, speed_setting());
+    timer::reset(start_clock > 0 && std::isfinite(start_clock) ? start_clock : 0.0, speed_setting());
+    keyboard::reset();
+    take_typed_ahead();  // before the trace opens: these keys were traced when typed
     trace::open(setting("QVL_TRACE"));
     files::reset();
     files::set_faults(setting("QVL_FAULTS"));
-    keyboard::reset();
     std::string error;
     if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
         std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
@@ -128,7 +147,9 @@ void start_in_place(std::string_view name) {
     if (file.empty()) fail_start(name, "file not found");
     files::close_all();
 
-    // What carries over: the rest of the key script, the clock, the window.
+    // What carries over: the keys typed ahead, the rest of the key script,
+    // the clock, the window.
+    setenv(typed_ahead_setting, keyboard::typed_ahead().c_str(), 1);
     setenv("QVL_KEYS", keyboard::script_remainder().c_str(), 1);
     char clock[40];
     std::snprintf(clock, sizeof clock, "%.6f", timer::now());

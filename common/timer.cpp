@@ -1,6 +1,7 @@
 #include "timer.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "backend.h"
 
@@ -34,7 +35,7 @@ void reset(double start, double pace) {
     state = TimerState{};
     state.now = start;
     state.program_base = start;
-    state.speed = pace < 0 ? 1.0 : pace;
+    state.speed = pace >= 0 && std::isfinite(pace) ? pace : 1.0;
 }
 
 void advance(double seconds) {

@@ -5,6 +5,9 @@
 //   d            the directory listing "DIR *.QVL /W |MORE"
 //   x            starts ECHO2.EXE in its place
 //   Esc          ends with exit code 0
+// With QVL_ECHO_FLUSH set it first discards the keys typed ahead, as the
+// programs do before their key waits.
+#include <cstdlib>
 #include <string>
 
 #include "keyboard.h"
@@ -15,6 +18,7 @@ int main(int argc, char** argv) {
     programs::start(argc, argv, "QVL_ECHO");
     screen::select_graphics_mode();
     screen::print("READY " + programs::command_tail());
+    if (std::getenv("QVL_ECHO_FLUSH") != nullptr) keyboard::flush_keys(15);
     for (;;) {
         keyboard::Key key;
         while ((key = keyboard::read_key()).empty()) {

@@ -119,6 +119,23 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(entries(dir_), (std::vector<std::string>{"Mixed.Txt"}));
 }
 
+TEST_F(FilesTest, ADirectoryThatCannotBeListedStillGivesExactNames) {
+    write_file("ABC.DAT", "xyz");
+    EXPECT_EXIT(
+        {
+            // Root lists every directory: the check runs as an ordinary user.
+            if (geteuid() == 0 && (chown(".", 65534, 65534) != 0 || chown("ABC.DAT", 65534, 65534) != 0 ||
+                                   setgid(65534) != 0 || setuid(65534) != 0))
+                std::_Exit(20);
+            if (chmod(".", 0300) != 0) std::_Exit(21);
+            bool ok = files::open_input(1, "ABC.DAT") && files::open_random(2, "ABC.DAT", 1) &&
+                      files::length(2) == 3 && !files::open_input(3, "XYZ.DAT") &&
+                      files::last_error() == Error::file_not_found;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FilesTest, SeveralMatchesTakeTheExactNameElseTheFirstSorted) {
     for (const char* name : {"abc.dat", "Abc.dat", "ABC.DAT"}) write_file(name, name);
     EXPECT_EQ(files::find("Abc.dat"), "Abc.dat");

@@ -116,11 +116,33 @@ TEST_F(Keyboard, UntimedWaitWithTheScriptUsedUpEndsWithExitCode3) {
 TEST_F(Keyboard, RemainderCarriesTypedAheadKeysAndTheRestOfTheScript) {
     script("x{wait 2}y{snap s}");
     keyboard::post_key("p");
-    EXPECT_EQ(keyboard::script_remainder(), "{ahead p}x{wait 2}y{snap s}");
+    keyboard::post_key("{");
+    EXPECT_EQ(keyboard::script_remainder(), "x{wait 2}y{snap s}");
+    EXPECT_EQ(keyboard::typed_ahead(), "p{{");
     EXPECT_EQ(keyboard::read_key(), "p");
+    EXPECT_EQ(keyboard::read_key(), "{");
     EXPECT_EQ(keyboard::read_key(), "x");
     EXPECT_FALSE(keyboard::wait_for_key(0.5));  // half of the wait is gone
     EXPECT_EQ(keyboard::script_remainder(), "{wait 1.5}y{snap s}");
+}
+
+// A keyboard that is there but types nothing, as a window whose user
+// does not press a key.
+int idle_pumps = 0;
+const backend::Backend idle_keyboard{
+    "idle", true, [] { return true; }, [] {}, [](double) { ++idle_pumps; }, [] {},
+    [] { return std::string(); }, [] {},
+};
+
+TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
+    timer::reset(0.0, 0.0);
+    backend::use(idle_keyboard);
+    script("");
+    idle_pumps = 0;
+    EXPECT_FALSE(keyboard::wait_for_key(2));
+    EXPECT_DOUBLE_EQ(timer::now(), 2.0);
+    EXPECT_LE(idle_pumps, 2);
+    backend::use(backend::headless());
 }
 
 struct ParseCase {
@@ -152,6 +174,29 @@ TEST(KeyScript, TokensStandForTheirKeys) {
     }
 }
 
+TEST(KeyScript, BracesAfterATokenAndCharactersBeyondAscii) {
+    using keyboard::Key;
+    const ParseCase cases[] = {
+        {"{Enter}}}", {"\r", "}"}},            // }} after a token is a brace typed
+        {"{{{Esc}}}", {"{", "\x1b", "}"}},
+        {"{ahead a}}}", {"a", "}"}},           // inside {ahead} too
+        {"\xC3\xA9\xC3\x87", {"\x82", "\x80"}},  // UTF-8 as the PC's code page 437
+        {"\xE2\x96\x92", {"\xB1"}},
+        {"\x82", {"\x82"}},                    // no UTF-8: the byte itself
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        auto items = key_script::parse(c.script, error);
+        ASSERT_TRUE(items) << c.script << ": " << error;
+        std::vector<Key> keys;
+        for (const auto& item : *items) {
+            if (item.kind == key_script::Kind::ahead) keys.insert(keys.end(), item.keys.begin(), item.keys.end());
+            else keys.push_back(item.key);
+        }
+        EXPECT_EQ(keys, c.keys) << c.script;
+    }
+}
+
 TEST(KeyScript, CommandsParseAndRoundTrip) {
     std::string error;
     auto items = key_script::parse("{wait 0.5}{snap menu}{ahead 1{Enter}{{}{PrtSc}", error);
@@ -167,7 +212,8 @@ TEST(KeyScript, CommandsParseAndRoundTrip) {
 
 TEST(KeyScript, MalformedScriptsAreRefusedWithAReason) {
     for (const char* bad : {"{Bogus}", "{wait}", "{wait x}", "{wait -1}", "{snap}", "{Enter", "a}b",
-                            "{ahead {snap x}}", "{snap ../x}"}) {
+                            "{ahead {snap x}}", "{snap ../x}", "{wait inf}", "{wait 1e999}",
+                            "\xE2\x82\xAC"}) {
         std::string error;
         EXPECT_FALSE(key_script::parse(bad, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "testing/run_program.h"
@@ -71,6 +72,27 @@ TEST(Programs, StartInPlaceCarriesTheRestOfTheScriptToTheNextProgram) {
     std::string trace = run.trace();
     EXPECT_NE(trace.find(" start-in-place ECHO2.EXE\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find(" start QVL_ECHO\n", trace.find("start-in-place")), std::string::npos) << trace;
+}
+
+TEST(Programs, KeysTypedAheadGoOverAsTheBufferThatAFlushEmpties) {
+    struct Case {
+        bool flush;         // the next program flushes before its first read
+        const char* after;  // what it has read by the snap
+    };
+    for (Case c : {Case{false, "113"}, Case{true, ""}}) {
+        fs::path dir = scratch_dir("typed-ahead");
+        fs::copy_file(echo_program, dir / "ECHO2.EXE");
+        std::map<std::string, std::string> env;
+        if (c.flush) env["QVL_ECHO_FLUSH"] = "1";
+        auto run = run_program(echo_program, dir, "{ahead xq}{snap after}{Esc}", {}, env);
+        EXPECT_EQ(run.exit_code, 0);
+        auto rows = run.text("after");
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_EQ(trimmed(rows[1]), c.after) << c.flush;
+        // The q was traced once, when it was typed.
+        std::string trace = run.trace();
+        EXPECT_EQ(trace.find(" key q\n"), trace.rfind(" key q\n"));
+    }
 }
 
 TEST(Programs, FailedStartInPlaceNamesTheCauseAndExits255) {
