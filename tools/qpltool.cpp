@@ -327,10 +327,9 @@ int cmd_render(const std::vector<std::string>& args) {
     std::string name = *kind == Kind::library ? pos[1] : "";
     int16_t shown = show_on_screen(pos[0], *kind, name, mode, static_cast<int>(background), x, y);
     std::string error;
-    if (!write_indexed_png(pos.back(), screen_image(mode), standard_palette(mode), error)) {
-        std::fprintf(stderr, "qpltool: %s\n", error.c_str());
-        return exit_usage;
-    }
+    // An output that cannot be written is a failure like any other, not a
+    // mistake in the command line.
+    if (!write_indexed_png(pos.back(), screen_image(mode), standard_palette(mode), error)) return fail(error);
     if (shown != -1) std::fprintf(stderr, "qpltool: the show failed\n");
     return shown == -1 ? exit_ok : exit_failed;
 }

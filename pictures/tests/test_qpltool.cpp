@@ -153,6 +153,7 @@ TEST_F(Tool, ExitStatusesAndMessages) {
         {"render LIB.QPL A out.png --colour 1", 2, "unknown option"},
         {"render LIB.QPL NOSUCH out.png", 1, "the show failed"},
         {"render MISSING.QPL A out.png", 1, "cannot read"},
+        {"render LIB.QPL A nodir/out.png", 1, "cannot write nodir/out.png"},
         {"build NEW.QPL bad_name=a.png", 2, "letters and digits"},
         {"build NEW.QPL A=a.png a=a.png", 2, "given twice"},
         {"build NEW.QPL A=a.png@600,0", 1, "does not fit"},
