@@ -101,7 +101,13 @@ std::vector<std::string> directory_listing(const std::vector<std::string>& argum
         else if (word == "/P") continue;
         else pattern = argument;
     }
-    std::vector<std::pair<std::string, bool>> entries;  // name, directory
+    struct Entry {
+        std::string name;  // as DOS shows it
+        bool is_directory;
+        unsigned long long size;
+        bool operator<(const Entry& other) const { return name < other.name; }
+    };
+    std::vector<Entry> entries;
     unsigned long long bytes = 0;
     int file_count = 0;
     if (DIR* dir = opendir(".")) {
@@ -111,9 +117,10 @@ std::vector<std::string> directory_listing(const std::vector<std::string>& argum
             struct stat info {};
             if (stat(name.c_str(), &info) != 0) continue;
             bool is_directory = S_ISDIR(info.st_mode);
-            entries.emplace_back(upper(name), is_directory);
+            auto size = static_cast<unsigned long long>(info.st_size);
+            entries.push_back({upper(name), is_directory, size});
             if (!is_directory) {
-                bytes += static_cast<unsigned long long>(info.st_size);
+                bytes += size;
                 ++file_count;
             }
         }
@@ -133,7 +140,7 @@ std::vector<std::string> directory_listing(const std::vector<std::string>& argum
     }
     std::string row;
     int in_row = 0;
-    for (const auto& [name, is_directory] : entries) {
+    for (const auto& [name, is_directory, size] : entries) {
         std::string shown = is_directory ? "[" + name + "]" : name;
         if (wide) {
             shown.resize(16, ' ');
@@ -148,9 +155,7 @@ std::vector<std::string> directory_listing(const std::vector<std::string>& argum
             split_83(name, base, extension);
             base.resize(9, ' ');
             extension.resize(4, ' ');
-            struct stat info {};
-            stat(name.c_str(), &info);
-            lines.push_back(base + extension + (is_directory ? "<DIR>        " : right(with_commas(static_cast<unsigned long long>(info.st_size)), 13)));
+            lines.push_back(base + extension + (is_directory ? "<DIR>        " : right(with_commas(size), 13)));
         }
     }
     if (!row.empty()) lines.push_back(row);

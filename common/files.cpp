@@ -206,18 +206,21 @@ bool finish_open(int number, Mode mode, int fd, std::string name, bool read_only
     return succeed();
 }
 
+// A missing file, created empty under its DOS name and opened.
+bool open_created(int number, const std::string& name, Mode mode, int record_length = 0) {
+    std::string created;
+    int fd = -1;
+    if (!create_file(name, created, fd)) return false;
+    return finish_open(number, mode, fd, created, false, record_length);
+}
+
 // Random and byte access: a missing file is created empty; one that may
 // not be written is opened for reading only, and only its writes fail.
 bool open_read_write(int number, std::string_view raw, Mode mode, int record_length) {
     std::string name;
     std::string found;
     if (!prepare_open(number, raw, name, found)) return false;
-    if (found.empty()) {
-        std::string created;
-        int fd = -1;
-        if (!create_file(name, created, fd)) return false;
-        return finish_open(number, mode, fd, created, false, record_length);
-    }
+    if (found.empty()) return open_created(number, name, mode, record_length);
     bool read_only = disc_protected() || file_protected(found);
     int fd = read_only ? -1 : open_fd(found, O_RDWR);
     if (fd < 0) {
@@ -352,12 +355,7 @@ bool open_output(int number, std::string_view raw) {
     std::string name;
     std::string found;
     if (!prepare_open(number, raw, name, found)) return false;
-    if (found.empty()) {
-        std::string created;
-        int fd = -1;
-        if (!create_file(name, created, fd)) return false;
-        return finish_open(number, Mode::output, fd, created, false);
-    }
+    if (found.empty()) return open_created(number, name, Mode::output);
     if (disc_protected() || file_protected(found)) return fail(Error::access_denied);
     int fd = open_fd(found, O_WRONLY);
     if (fd < 0) return fail(from_errno(errno));

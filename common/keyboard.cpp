@@ -29,8 +29,6 @@ KeyboardState state;
 // What a program is doing when it asks for keys.
 enum class Waiting { poll, timed, untimed };
 
-void deliver(const Key& key) { post_key(key); }
-
 // Runs the script items that take no program time ({snap}, {ahead},
 // {PrtSc}, and the start of a {wait}); stops at the next key to type, at a
 // {wait} that has not run out (it holds back everything after it), or as
@@ -44,7 +42,7 @@ void run_instant_items() {
             case key_script::Kind::print_screen: snap::screenshot(); break;
             case key_script::Kind::wait: state.next_key_due = timer::now() + item.seconds; break;
             case key_script::Kind::ahead:
-                for (const auto& key : item.keys) deliver(key);
+                for (const auto& key : item.keys) post_key(key);
                 break;
         }
         state.script.pop_front();
@@ -98,7 +96,7 @@ void wait_point(Waiting waiting, double until) {
         Key key = state.script.front().key;
         state.script.pop_front();
         state.next_key_due = never;
-        deliver(key);
+        post_key(key);
         return;
     }
     if (!state.buffer.empty()) return;
@@ -196,6 +194,14 @@ std::string script_remainder() {
         rest.push_back({key_script::Kind::wait, {}, state.next_key_due - timer::now(), {}, {}});
     rest.insert(rest.end(), state.script.begin(), state.script.end());
     return key_script::to_text(rest);
+}
+
+void load_typed_ahead(std::string_view text) {
+    std::string ignored;
+    if (auto items = key_script::parse(text, ignored)) {
+        for (const auto& item : *items)
+            if (item.kind == key_script::Kind::key) post_key(item.key);
+    }
 }
 
 std::string typed_ahead() {

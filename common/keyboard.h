@@ -49,5 +49,6 @@ bool load_script(std::string_view text, std::string& error);
 // BIOS buffer when the next program started.
 std::string script_remainder();
 std::string typed_ahead();
+void load_typed_ahead(std::string_view text);  // into the buffer at start
 
 }  // namespace keyboard

@@ -1,21 +1,15 @@
 #include "programs.h"
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "backend.h"
 #include "files.h"
-#include "key_script.h"
 #include "keyboard.h"
 #include "screen.h"
 #include "timer.h"
@@ -71,10 +65,7 @@ const backend::Backend& choose_backend() {
     screen::print("");
     screen::print("Cannot start " + std::string(target) + ": " + cause);
     keyboard::wait_for_key(3);
-    files::close_all();
-    trace::event("exit 255");
-    backend::current().close();
-    std::exit(255);
+    end_program(255);
 }
 
 // Keys typed ahead were still in the BIOS buffer when the next program
@@ -83,13 +74,7 @@ const backend::Backend& choose_backend() {
 constexpr const char* typed_ahead_setting = "QVL_TYPED_AHEAD";
 
 void take_typed_ahead() {
-    const char* typed = std::getenv(typed_ahead_setting);
-    if (typed == nullptr) return;
-    std::string ignored;
-    if (auto items = key_script::parse(typed, ignored)) {
-        for (const auto& item : *items)
-            if (item.kind == key_script::Kind::key) keyboard::post_key(item.key);
-    }
+    keyboard::load_typed_ahead(setting(typed_ahead_setting));
     unsetenv(typed_ahead_setting);
 }
 

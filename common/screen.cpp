@@ -106,15 +106,21 @@ int screen_height() { return vga::height(); }
 // Pixel drawing is for the graphics screen only.
 bool can_draw() { return state.graphics && vga::mode().layout == vga::Layout::planar; }
 
-// Fills the rectangle, clipped; returns the pixels drawn.
-long fill(int x1, int y1, int x2, int y2, int colour) {
+// Puts the corners in order and clips them to the screen; false when
+// nothing of the rectangle is left.
+bool clip_rectangle(int& x1, int& y1, int& x2, int& y2) {
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, screen_width() - 1);
     y2 = std::min(y2, screen_height() - 1);
-    if (x1 > x2 || y1 > y2) return 0;
+    return x1 <= x2 && y1 <= y2;
+}
+
+// Fills the rectangle, clipped; returns the pixels drawn.
+long fill(int x1, int y1, int x2, int y2, int colour) {
+    if (!clip_rectangle(x1, y1, x2, y2)) return 0;
     for (int y = y1; y <= y2; ++y)
         for (int x = x1; x <= x2; ++x) vga::put_pixel(x, y, uint8_t(colour));
     return long(x2 - x1 + 1) * long(y2 - y1 + 1);
@@ -261,14 +267,7 @@ void set_palette(int entry, int red, int green, int blue) {
 
 Block save_block(int x1, int y1, int x2, int y2) {
     Block block;
-    if (!can_draw()) return block;
-    if (x1 > x2) std::swap(x1, x2);
-    if (y1 > y2) std::swap(y1, y2);
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, screen_width() - 1);
-    y2 = std::min(y2, screen_height() - 1);
-    if (x1 > x2 || y1 > y2) return block;
+    if (!can_draw() || !clip_rectangle(x1, y1, x2, y2)) return block;
     block.width = x2 - x1 + 1;
     block.height = y2 - y1 + 1;
     block.pixels.reserve(size_t(block.width) * size_t(block.height));
