@@ -73,12 +73,10 @@ bool typed_character(std::string_view text, size_t at, size_t& length, char& key
         if ((next & 0xC0) != 0x80) return true;
         code_point = (code_point << 6) | (next & 0x3F);
     }
-    for (int code = 0x80; code <= 0xFF; ++code) {
-        if (cp437::unicode(static_cast<uint8_t>(code)) == code_point) {
-            length = size;
-            key = static_cast<char>(code);
-            return true;
-        }
+    if (int code = cp437::code_of(code_point); code >= 0x80) {
+        length = size;
+        key = static_cast<char>(code);
+        return true;
     }
     error = "the character \"" + std::string(text.substr(at, size)) + "\" is not in code page 437";
     return false;

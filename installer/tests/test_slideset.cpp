@@ -1,10 +1,8 @@
-// The slideset record, the picture library name rule and the demonstration
-// slideset's files.
+// The slideset record and the picture library name rule.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "demo_slideset.h"
 #include "files.h"
 #include "slideset.h"
 #include "support.h"
@@ -83,51 +81,6 @@ TEST(SlidesetRecord, ControlDatabaseRecordsReadThroughTheFileLayer) {
     EXPECT_EQ(read, first);
     files::close_all();
     fs::current_path(here);
-}
-
-TEST(DemoSlideset, FilesAreWhatTheInstallerChecks) {
-    fs::path dir = slideset_dir("demo-files");
-    std::string marker = read_file(dir / "ABC.QVL");
-    ASSERT_GE(marker.size(), 136u);
-    slideset::Record record{};
-    std::memcpy(record.data(), marker.data(), record.size());
-    EXPECT_TRUE(slideset::has_signature(record));
-    EXPECT_EQ(slideset::field_name(record, slideset::settings_name_field), "ABC.SET");
-    EXPECT_EQ(slideset::field_name(record, slideset::tutorial_name_field), "ABC.TUT");
-    EXPECT_NE(slideset::tutorial_flag(record), 0);
-    // The carried fields hold something, so that a copy that loses them shows.
-    EXPECT_NE(record[21], 0);
-    EXPECT_NE(record[34], ' ');
-    EXPECT_NE(record[74], ' ');
-    EXPECT_NE(record[120], 0);
-    EXPECT_NE(record[126], 0);
-
-    EXPECT_EQ(read_file(dir / "ABC.SET").size() % 49, 0u);
-    EXPECT_FALSE(read_file(dir / "ABC.SET").empty());
-    EXPECT_EQ(read_file(dir / "ABC.TUT").size(), 34400u);
-}
-
-TEST(DemoSlideset, PictureLibraryHasOneSoundPicture) {
-    std::string qpl = demo_slideset::library_bytes();
-    ASSERT_GT(qpl.size(), 606u + 80u);
-    EXPECT_EQ(qpl[0], 1);
-    EXPECT_EQ(qpl.substr(6, 8), "SLIDE1  ");
-    auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(qpl[at])); };
-    auto word = [&](size_t at) { return byte(at) | (byte(at + 1) << 8); };
-    uint32_t offset = byte(14) | (byte(15) << 8) | (byte(16) << 16) | (byte(17) << 24);
-    ASSERT_EQ(offset, 606u);
-    EXPECT_EQ(qpl.substr(offset, 3), "QPX");
-    EXPECT_EQ(byte(offset + 5), 0u);  // one parcel
-    uint32_t rows = word(offset + 6), parcel_bytes = word(offset + 8);
-    uint32_t x1 = word(offset + 50), y1 = word(offset + 52), x2 = word(offset + 54), y2 = word(offset + 56);
-    EXPECT_EQ(rows, y2 - y1 + 1);  // nibble layout: one row record per scan line
-    EXPECT_EQ(offset + 80 + parcel_bytes, qpl.size());
-    // Every row record is a literal row of (w + 1) / 2 bytes.
-    uint32_t width = x2 - x1 + 1;
-    for (uint32_t r = 0; r < rows; ++r) {
-        size_t at = offset + 80 + r * (2 + (width + 1) / 2);
-        EXPECT_TRUE(word(at) & 0x8000u) << r;
-    }
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// mkslideset: writes a slideset's files (marker, settings, picture library,
+// tutorial) into a directory, from a description file or, without one, the
+// installer tests' small slideset ABC.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cp437.h"
+#include "demo_slideset.h"
+#include "slideset_writer.h"
+#include "vga.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void usage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: mkslideset DIR [DESCRIPTION [--pictures PNGDIR]]\n"
+                 "  writes a slideset's files into DIR, which is made when it does not exist:\n"
+                 "  without DESCRIPTION the small slideset ABC (ABC.QVL, ABC.SET, ABC.QPL, ABC.TUT);\n"
+                 "  with it the slideset it describes, one statement a line:\n"
+                 "    name NAME              the marker file NAME.QVL\n"
+                 "    settings FILE.SET      the settings file; the picture library is FILE.QPL\n"
+                 "    tutorial FILE.TUT      the tutorial file (the tutorial flag is set)\n"
+                 "    title TEXT             the record's 40-character text\n"
+                 "    subtitle TEXT          the record's 33-character text\n"
+                 "    colours RRGGBB x16     the slides' own palette, colour numbers 0 to 15\n"
+                 "    slide NAME IMAGE       a picture of the library, in this order\n"
+                 "    settings-text FILE     the settings file's lines (47 characters at most)\n"
+                 "    tutorial-text FILE     the tutorial's lines (84 characters at most, 400 lines)\n"
+                 "  Text files are UTF-8 and are written in code page 437. An IMAGE is a PNG;\n"
+                 "  an SVG name stands for PNGDIR/NAME.png, its rendering.\n");
+}
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "mkslideset: %s\n", message.c_str());
+    return 1;
+}
+
+bool read_text(const fs::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+// The lines of a UTF-8 text file, in code page 437, without line ends.
+bool read_lines(const fs::path& path, std::vector<std::string>& lines, std::string& error) {
+    std::string text;
+    if (!read_text(path, text)) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    std::string bytes;
+    if (!cp437::from_utf8(text, bytes, error)) {
+        error = path.string() + ": " + error;
+        return false;
+    }
+    std::istringstream in(bytes);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return true;
+}
+
+bool parse_colours(std::istringstream& words, std::array<pictures::Rgb, 16>& colours) {
+    for (auto& colour : colours) {
+        std::string hex;
+        if (!(words >> hex) || hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != hex.npos)
+            return false;
+        unsigned long value = std::stoul(hex, nullptr, 16);
+        colour = {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    }
+    std::string more;
+    return !(words >> more);
+}
+
+struct Description {
+    std::string name, settings, tutorial, title, subtitle;
+    std::optional<std::array<pictures::Rgb, 16>> colours;
+    std::vector<std::pair<std::string, std::string>> slides;  // name, image
+    std::string settings_text, tutorial_text;
+};
+
+bool parse_description(const fs::path& path, Description& d, std::string& error) {
+    std::string text;
+    if (!read_text(path, text)) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word) || word[0] == '#') continue;
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        auto where = [&] { return path.string() + ":" + std::to_string(number) + ": "; };
+        if (word == "name") d.name = rest;
+        else if (word == "settings") d.settings = rest;
+        else if (word == "tutorial") d.tutorial = rest;
+        else if (word == "title") d.title = rest;
+        else if (word == "subtitle") d.subtitle = rest;
+        else if (word == "settings-text") d.settings_text = rest;
+        else if (word == "tutorial-text") d.tutorial_text = rest;
+        else if (word == "colours") {
+            std::istringstream hex(rest);
+            std::array<pictures::Rgb, 16> colours{};
+            if (!parse_colours(hex, colours)) {
+                error = where() + "colours takes 16 colours as RRGGBB";
+                return false;
+            }
+            d.colours = colours;
+        } else if (word == "slide") {
+            std::istringstream parts(rest);
+            std::string name, image, more;
+            if (!(parts >> name >> image) || (parts >> more) || !pictures::valid_picture_name(name)) {
+                error = where() + "slide takes a picture name (1 to 8 letters and digits) and an image";
+                return false;
+            }
+            d.slides.emplace_back(name, image);
+        } else {
+            error = where() + "unknown statement " + word;
+            return false;
+        }
+    }
+    if (d.name.empty() || d.name.size() > 8 || d.settings.empty() || d.slides.empty()) {
+        error = path.string() + ": a slideset needs a name of 1 to 8 characters, a settings file and slides";
+        return false;
+    }
+    return true;
+}
+
+bool make_slideset(const fs::path& description, const fs::path& png_dir, slideset_writer::Slideset& s,
+                   std::string& error) {
+    Description d;
+    if (!parse_description(description, d, error)) return false;
+    const fs::path here = description.parent_path();
+
+    s.name = d.name;
+    s.record = slideset::make_record(d.settings, d.tutorial, d.tutorial.empty() ? 0 : 1);
+    slideset::set_field(s.record, slideset::text_field_1, d.title, ' ');
+    slideset::set_field(s.record, slideset::text_field_2, d.subtitle, ' ');
+    if (!d.settings_text.empty() && !read_lines(here / d.settings_text, s.settings, error)) return false;
+    if (!d.tutorial_text.empty() && !read_lines(here / d.tutorial_text, s.tutorial, error)) return false;
+
+    std::vector<pictures::Rgb> palette;
+    if (d.colours) palette.assign(d.colours->begin(), d.colours->end());
+    else {
+        // The graphics screen's standard colours.
+        vga::set_mode(12);
+        for (int i = 0; i < 16; ++i) {
+            uint32_t c = vga::rgb_of(static_cast<uint8_t>(i));
+            palette.push_back({static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+        }
+    }
+    for (const auto& [name, image] : d.slides) {
+        fs::path file = here / image;
+        if (file.extension() == ".svg") file = png_dir / fs::path(image).filename().replace_extension(".png");
+        slideset_writer::Slide slide;
+        slide.name = name;
+        if (!pictures::read_png(file.string(), palette, slide.picture.image, error)) return false;
+        if (d.colours) slide.picture.palette = slideset_writer::palette_block(*d.colours);
+        s.slides.push_back(std::move(slide));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        usage(stdout);
+        return 0;
+    }
+    fs::path png_dir = ".";
+    if (args.size() == 4 && args[2] == "--pictures") {
+        png_dir = args[3];
+        args.resize(2);
+    }
+    if (args.empty() || args.size() > 2 || args[0][0] == '-' || (args.size() == 2 && args[1][0] == '-')) {
+        usage(stderr);
+        return 2;
+    }
+    std::error_code made;
+    fs::create_directories(args[0], made);
+
+    slideset_writer::Slideset s = demo_slideset::slideset();
+    std::string error;
+    if (args.size() == 2) {
+        s = {};
+        if (!make_slideset(args[1], png_dir, s, error)) return fail(error);
+    }
+    if (!slideset_writer::write(args[0], s, error))
+        return fail("cannot write the slideset into " + args[0] + ": " + error);
+    return 0;
+}
