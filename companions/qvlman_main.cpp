@@ -1,0 +1,7 @@
+#include "guide_viewer.h"
+#include "programs.h"
+
+int main(int argc, char** argv) {
+    programs::start(argc, argv, "QVLman.EXE");
+    guide_viewer::run();
+}

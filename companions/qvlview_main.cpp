@@ -1,0 +1,7 @@
+#include "programs.h"
+#include "slide_viewer.h"
+
+int main(int argc, char** argv) {
+    programs::start(argc, argv, "QVLVIEW.EXE");
+    slide_viewer::run();
+}
