@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test fuzz asan sanitized demo bench clean
+.PHONY: all build deps test fuzz asan sanitized demo install bench clean
 
 all: build
 
@@ -38,8 +38,14 @@ sanitized:
 bench: build
 	for b in $(BUILD)/benchmarks/*; do $$b; done
 
+# A fresh copy of the package in build/demo, started there.
 demo: deps build
-	./scripts/demo.sh $(BUILD)
+	./scripts/demo.sh $(BUILD)/package $(BUILD)/demo
+
+# The package into a directory of your choice: make install DIR=path
+install: build
+	@if [ -z "$(DIR)" ]; then echo "usage: make install DIR=path" >&2; exit 2; fi
+	./scripts/install.sh $(BUILD)/package "$(DIR)"
 
 clean:
 	rm -rf $(BUILD)

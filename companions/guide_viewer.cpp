@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dos_text.h"
 #include "hand_back.h"
 #include "keyboard.h"
 #include "screen.h"
@@ -53,12 +54,10 @@ void wrap(const std::string& line, bool heading, std::vector<Line>& out) {
     out.push_back({rest, heading});
 }
 
+// A whole row: the text and blanks to the last column.
 void print_row(int row, const std::string& text, int colour) {
-    screen::set_cursor(row, 1);
     screen::set_colour(colour);
-    std::string cells = text.substr(0, width);
-    cells.resize(width, ' ');
-    screen::print(cells, false);
+    screen::print_at(row, 1, dos_text::padded(text, width));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos_text.h"
 #include "files.h"
 #include "hand_back.h"
 #include "keyboard.h"
@@ -29,10 +30,9 @@ constexpr int status_colour = 15, caption_colour = 14, failure_colour = 12;
 
 std::string zero_ended(const std::string& name) { return name + '\0'; }
 
-void print_at(int row, int column, const std::string& text, int colour) {
-    screen::set_cursor(row, column);
+void print_in(int colour, int row, int column, const std::string& text) {
     screen::set_colour(colour);
-    screen::print(text, false);
+    screen::print_at(row, column, text);
 }
 
 // The library's pictures in directory order.
@@ -102,17 +102,16 @@ void show_slide() {
                  pictures::qpl_show(0, 0, -1, 0, zero_ended(slide.name)) == -1;
     trace::event("slide " + slide.name + (shown ? " shown" : " failed"));
     if (!shown) {
-        print_at(14, 20, "This slide cannot be shown: " + slide.name, failure_colour);
-        print_at(15, 20, "Its picture in " + state.library_name + " is damaged.", failure_colour);
+        print_in(failure_colour, 14, 20, "This slide cannot be shown: " + slide.name);
+        print_in(failure_colour, 15, 20, "Its picture in " + state.library_name + " is damaged.");
     }
-    if (!slide.caption.empty()) print_at(caption_row, 2, slide.caption.substr(0, 78), caption_colour);
+    if (!slide.caption.empty()) print_in(caption_colour, caption_row, 2, slide.caption.substr(0, 78));
     std::string status = " " + state.settings_name + "  Slide " + std::to_string(state.current + 1) + " of " +
                          std::to_string(state.slides.size()) + "  Mode: " +
                          hand_back::tutorial_mode(state.setup_records);
     std::string keys = "PgUp PgDn  Esc ";
-    status = status.substr(0, 80 - keys.size() - 1);
-    status.resize(80 - keys.size(), ' ');
-    print_at(status_row, 1, status + keys, status_colour);
+    status = dos_text::padded(status.substr(0, 80 - keys.size() - 1), 80 - keys.size());
+    print_in(status_colour, status_row, 1, status + keys);
 }
 
 void run() {

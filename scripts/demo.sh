@@ -1,39 +1,50 @@
 #!/bin/sh
-# Lays out a fresh demo directory under the build directory (the programs,
-# a demo slideset) and starts the newest program there: in a window when
-# there is a display, otherwise headless on a guided tour whose screens are
-# written as snaps.
+# demo.sh PACKAGE_DIR DEMO_DIR: copies the package afresh into DEMO_DIR and
+# starts it there. With a display (or a key script of your own in QVL_KEYS)
+# the menu opens in a window; without one the package runs headless on a
+# tour through every program, and each screen it passes is left as a snap
+# (PNG and text) in DEMO_DIR/snaps.
 set -eu
-build="${1:-build}"
-demo="$build/demo"
-rm -rf "$demo"
-mkdir -p "$demo"
-cp "$build"/bin/*.EXE "$demo"/ 2>/dev/null || true
-"$build/bin/mkslideset" "$demo"
-cd "$demo"
-
-program=""
-for candidate in QVLMENU.EXE SLIDEINS.EXE KORVAN.EXE; do
-    if [ -x "$candidate" ]; then program="$candidate"; break; fi
-done
-if [ -z "$program" ]; then
-    echo "No program has been built yet." >&2
+package="${1:-build/package}"
+demo="${2:-build/demo}"
+if [ ! -f "$package/SLIDEINS.EXE" ]; then
+    echo "demo.sh: $package holds no package; build it first (make)" >&2
     exit 1
 fi
+rm -rf "$demo"
+mkdir -p "$demo"
+cp -p "$package"/* "$demo"/
+cd "$demo"
+
+# The program a user starts: the menu, or while there is none the first of
+# the others.
+program=""
+for candidate in QVLMENU.EXE SLIDEINS.EXE QVLVIEW.EXE; do
+    if [ -x "$candidate" ]; then program="$candidate"; break; fi
+done
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QVL_KEYS:-}" ]; then
     echo "Starting $program in $demo"
     exec "./$program"
 fi
 
-# No display: the installer's tour, headless. Each {snap} is one screen.
 mkdir -p snaps
-QVL_DISPLAY=headless QVL_SNAP_DIR=snaps QVL_TRACE=snaps/trace.log QVL_KEYS='{snap 1-task-menu}?{snap 2-help}x{Down}{Down}{Down}{Down}{Down}{Enter}{snap 3-report-on}{Up}{Up}{Up}{Up}{Up}{Enter}abc{snap 4-name-prompt}{Enter}{wait 3}{snap 5-installed}{wait 12}{snap 6-menu-again}{Esc}{snap 7-quit}y' \
-    "./$program"
-echo "No display: $program ran headless on a tour of the installer."
-echo "Its screens are in $demo/snaps (PNG pictures and their text), for example:"
-echo
-sed -n '/^--$/q;p' snaps/5-installed.txt | sed 's/ *$//' | grep -v '^$'
-echo
-echo "The control database it wrote: $demo/QVL_CTRL.DTA ($(wc -c < QVL_CTRL.DTA) bytes)"
-echo "Run 'make demo' with a display (or under xvfb-run) to use the programs in a window."
+export QVL_DISPLAY=headless QVL_SNAP_DIR=snaps QVL_TRACE=snaps/trace.log QVL_SPEED="${QVL_SPEED:-0}"
+rm -f snaps/trace.log
+
+# run PROGRAM KEYS: one stretch of the tour; stops the tour when it fails.
+run() {
+    QVL_KEYS="$2" "./$1" || { echo "demo.sh: $1 ended with exit code $? on the tour" >&2; exit 1; }
+}
+
+# The tour, one program after another: the installer installs ZIVANAT from
+# its task menu, the slide viewer pages through it, the user guide is read
+# from its start to its end.
+run SLIDEINS.EXE '{snap 01-installer-tasks}{Enter}zivanat{snap 02-installer-name}{Enter}{wait 3}{snap 03-installer-installed}{wait 12}{Esc}{snap 04-installer-quit}y'
+run QVLVIEW.EXE '{snap 05-viewer-first-slide}{PgDn}{snap 06-viewer-second-slide}{End}{snap 07-viewer-last-slide}{Esc}'
+run QVLman.EXE '{snap 08-guide-start}{PgDn}{snap 09-guide-page-2}{End}{snap 10-guide-end}{Esc}'
+
+echo "No display: the package ran headless on a tour of its programs."
+echo "Each screen it passed is a snap in $(pwd)/snaps:"
+for snap in snaps/*.png; do echo "  $snap"; done
+echo "Run 'make demo' with a display (or under xvfb-run) to use the package in a window."
