@@ -96,6 +96,9 @@ std::vector<std::string> captions(const std::string& settings) {
 void show_slide() {
     const Slide& slide = state.slides[static_cast<size_t>(state.current)];
     screen::clear();
+    // A picture whose parcels cannot be read closes the library; the next
+    // slide opens it again.
+    if (!pictures::library_state().library_open) pictures::qpl_open(zero_ended(state.library_name));
     // The slide brings its own colours when it was made with them.
     pictures::qpl_free_buffer();
     bool shown = pictures::qpl_alloc_buffer(0) == -1 &&
