@@ -1,32 +1,181 @@
-// The package directory as the build lays it out.
+// The package as a user gets it: the directory the build lays out, the
+// headless tour of `make demo` over a copy of it, and `make install` into a
+// directory that already holds the user's files.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
+
+#include "setup_file.h"
+#include "testing/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::write_file;
+
+const fs::path package_dir = QVL_PACKAGE_DIR;
+const fs::path scripts = fs::path(QVL_SOURCE_DIR) / "scripts";
+
+// What the package holds. The menu's and the catalogue's files join it
+// when their programs are built.
+const std::set<std::string> package_files{
+    "SLIDEINS.EXE", "QVLman.EXE",  "QVLVIEW.EXE",  "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",
+    "ZIVANAT.QPL",  "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
+};
+
+struct Scratch {
+    fs::path dir;
+    explicit Scratch(const std::string& label) : dir(testing_support::scratch_dir("package-" + label)) {}
+    ~Scratch() {
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(dir, ignored);
+    }
+};
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Runs a script with its arguments, without a display or a key script of
+// the caller's; its exit code, and what it printed in `output`.
+int run_script(const std::string& script, const std::vector<std::string>& args, const fs::path& output) {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QVL_KEYS -u QVL_SPEED sh '" +
+                          (scripts / script).string() + "'";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " >'" + output.string() + "' 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST(PackageDirectory, HoldsExactlyTheProgramsAndTheirFiles) {
-    const std::set<std::string> expected{
-        "SLIDEINS.EXE", "QVLman.EXE", "QVLVIEW.EXE", "manual.asc",
-        "ZIVANAT.QVL", "ZIVANAT.SET", "ZIVANAT.QPL", "ZIVANAT.TUT",
-        "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
+    EXPECT_EQ(names_in(package_dir), package_files);
+    for (const auto& name : package_files) {
+        fs::path path = package_dir / name;
+        EXPECT_TRUE(fs::is_regular_file(path)) << name;
+        EXPECT_GT(fs::file_size(path), 0u) << name;
+        if (name.ends_with(".EXE")) {
+            EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_exec, fs::perms::none) << name;
+        }
+    }
+    // The user guide is code page 437 with DOS line ends.
+    std::string guide = read_file(package_dir / "manual.asc");
+    EXPECT_EQ(guide.substr(0, 3), "\xC9\xCD\xCD");
+    EXPECT_NE(guide.find("\r\n"), std::string::npos);
+}
+
+TEST(DemoTour, RunsEveryProgramHeadlessFromAFreshCopy) {
+    Scratch scratch("tour");
+    fs::path demo = scratch.dir / "demo";
+    // Something left from an earlier demo goes: the copy is made afresh.
+    fs::create_directories(demo);
+    write_file(demo / "QVL_CTRL.DTA", "left over");
+    ASSERT_EQ(run_script("demo.sh", {package_dir.string(), demo.string()}, scratch.dir / "output"), 0)
+        << read_file(scratch.dir / "output");
+
+    // Every stretch of the tour left its snaps, and the output names them.
+    const std::string output = read_file(scratch.dir / "output");
+    std::set<std::string> snaps;
+    for (const auto& entry : fs::directory_iterator(demo / "snaps"))
+        if (entry.path().extension() == ".png") snaps.insert(entry.path().stem().string());
+    for (const std::string part : {"installer", "viewer", "guide"}) {
+        bool found = false;
+        for (const auto& s : snaps) found = found || s.find(part) != std::string::npos;
+        EXPECT_TRUE(found) << part;
+    }
+    for (const auto& s : snaps) EXPECT_NE(output.find("snaps/" + s + ".png"), std::string::npos) << s;
+    const std::string trace = read_file(demo / "snaps" / "trace.log");
+    EXPECT_NE(trace.find("slide ANAT2 shown"), std::string::npos);
+
+    // The installer made ZIVANAT the one installed slideset, byte for byte.
+    EXPECT_EQ(read_file(demo / "QVL_CTRL.DTA"), read_file(package_dir / "ZIVANAT.QVL").substr(0, 136));
+    // Started at the prompt, the installer found no setup file and left the
+    // empty one its probe made; the companions wrote nothing.
+    EXPECT_TRUE(fs::exists(demo / "QVLSETUP.INI"));
+    EXPECT_EQ(read_file(demo / "QVLSETUP.INI"), "");
+    // The package itself is untouched.
+    EXPECT_EQ(names_in(package_dir), package_files);
+}
+
+TEST(PackageInstall, CopiesThePackageAndKeepsTheUsersFilesByteForByte) {
+    Scratch scratch("install");
+    fs::path target = scratch.dir / "school" / "quillovant";  // made when missing
+    fs::create_directories(target);
+    const std::map<std::string, std::string> users_files{
+        {"QVLSETUP.INI", setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:MYSET")},
+        {"QVL_CTRL.DTA", std::string(136, 'r')},
+        {"MYSET.QVL", "my marker"},
+        {"MYSET.SET", "my settings"},
+        {"MYSET.QPL", "my slides"},
+        {"MYSET.TUT", std::string(34400, 't')},
+        {"zivanat.set", "my own settings for the demo slideset"},  // another spelling
+        {"ZIVCYCLE.QPL", "my own pictures for ZIVCYCLE"},
+        {"notes.txt", "lesson plan"},
     };
-    std::set<std::string> present;
-    for (const auto& entry : fs::directory_iterator(QVL_PACKAGE_DIR)) {
-        present.insert(entry.path().filename().string());
-        EXPECT_TRUE(entry.is_regular_file()) << entry.path();
-        EXPECT_GT(entry.file_size(), 0u) << entry.path();
+    for (const auto& [name, bytes] : users_files) write_file(target / name, bytes);
+    write_file(target / "SLIDEINS.EXE", "an old installer");
+    write_file(target / "manual.ASC", "an old guide");
+
+    ASSERT_EQ(run_script("install.sh", {package_dir.string(), target.string()}, scratch.dir / "output"), 0)
+        << read_file(scratch.dir / "output");
+    for (const auto& [name, bytes] : users_files) EXPECT_EQ(read_file(target / name), bytes) << name;
+
+    // The programs and the guide are the package's now; the other package
+    // files are there unless the user had one of that name.
+    for (const auto& name : package_files) {
+        if (name == "ZIVANAT.SET" || name == "ZIVCYCLE.QPL") continue;
+        EXPECT_EQ(read_file(target / name), read_file(package_dir / name)) << name;
     }
-    EXPECT_EQ(present, expected);
-    for (const auto& name : expected) {
-        if (!name.ends_with(".EXE")) continue;
-        EXPECT_NE(fs::status(fs::path(QVL_PACKAGE_DIR) / name).permissions() & fs::perms::owner_exec, fs::perms::none)
-            << name;
+    EXPECT_FALSE(fs::exists(target / "manual.ASC"));
+    EXPECT_FALSE(fs::exists(target / "ZIVANAT.SET"));
+    EXPECT_NE(fs::status(target / "QVLVIEW.EXE").permissions() & fs::perms::owner_exec, fs::perms::none);
+    const std::string output = read_file(scratch.dir / "output");
+    EXPECT_NE(output.find("zivanat.set"), std::string::npos) << output;
+    EXPECT_NE(output.find("ZIVCYCLE.QPL"), std::string::npos) << output;
+
+    // Nothing else appeared: no temporary files.
+    std::set<std::string> expected = package_files;
+    expected.erase("ZIVANAT.SET");
+    for (const auto& [name, bytes] : users_files) expected.insert(name);
+    EXPECT_EQ(names_in(target), expected);
+
+    // A second install over the first changes nothing of the user's either.
+    ASSERT_EQ(run_script("install.sh", {package_dir.string(), target.string()}, scratch.dir / "output"), 0);
+    for (const auto& [name, bytes] : users_files) EXPECT_EQ(read_file(target / name), bytes) << name;
+    EXPECT_EQ(names_in(target), expected);
+}
+
+TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
+    Scratch scratch("install-new");
+    fs::path target = scratch.dir / "a" / "b";
+    ASSERT_EQ(run_script("install.sh", {package_dir.string(), target.string()}, scratch.dir / "output"), 0);
+    EXPECT_EQ(names_in(target), package_files);
+
+    EXPECT_EQ(run_script("install.sh", {package_dir.string()}, scratch.dir / "output"), 2);  // no DIR
+    EXPECT_EQ(run_script("install.sh", {(scratch.dir / "nothing").string(), (scratch.dir / "c").string()},
+                         scratch.dir / "output"),
+              1);
+    EXPECT_FALSE(fs::exists(scratch.dir / "c"));
+
+    // A directory that cannot be written: a failure, and no file half there.
+    fs::path locked = scratch.dir / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (access(locked.c_str(), W_OK) != 0) {  // root writes anyway
+        EXPECT_NE(run_script("install.sh", {package_dir.string(), locked.string()}, scratch.dir / "output"), 0);
+        EXPECT_TRUE(fs::is_empty(locked));
     }
+    fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
 }
 
 }  // namespace
