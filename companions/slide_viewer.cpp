@@ -8,9 +8,9 @@
 #include "hand_back.h"
 #include "keyboard.h"
 #include "programs.h"
+#include "picture_routines.h"
 #include "qpl.h"
 #include "screen.h"
-#include "trace.h"
 
 namespace slide_viewer {
 
@@ -24,9 +24,8 @@ void reset() {
 namespace {
 
 // As the other programs that use the picture library do.
-constexpr long released_bytes = 33000;
 constexpr long taken_back_bytes = 40000;
-constexpr int status_colour = 15, caption_colour = 14, failure_colour = 12;
+constexpr int status_colour = 15, caption_colour = 14;
 
 std::string zero_ended(const std::string& name) { return name + '\0'; }
 
@@ -100,14 +99,7 @@ void show_slide() {
     // slide opens it again.
     if (!pictures::library_state().library_open) pictures::qpl_open(zero_ended(state.library_name));
     // The slide brings its own colours when it was made with them.
-    pictures::qpl_free_buffer();
-    bool shown = pictures::qpl_alloc_buffer(0) == -1 &&
-                 pictures::qpl_show(0, 0, -1, 0, zero_ended(slide.name)) == -1;
-    trace::event("slide " + slide.name + (shown ? " shown" : " failed"));
-    if (!shown) {
-        print_in(failure_colour, 14, 20, "This slide cannot be shown: " + slide.name);
-        print_in(failure_colour, 15, 20, "Its picture in " + state.library_name + " is damaged.");
-    }
+    pictures::show_picture(zero_ended(slide.name), 0, 0, -1, 0);
     if (!slide.caption.empty()) print_in(caption_colour, caption_row, 2, slide.caption.substr(0, 78));
     std::string status = " " + state.settings_name + "  Slide " + std::to_string(state.current + 1) + " of " +
                          std::to_string(state.slides.size()) + "  Mode: " +
@@ -139,11 +131,12 @@ void run() {
                 "its picture library " + state.library_name + " is missing from this directory."});
     screen::select_graphics_mode();
     pictures::qpl_set_mode(12);
-    if (pictures::qpl_open(zero_ended(state.library_name)) != -1)
+    pictures::use_program(pictures::viewer_pictures);
+    pictures::open_picture_library(state.library_name);
+    if (!pictures::library_state().library_open)
         refuse({"The slides of " + settings_name + " cannot be shown:",
                 "its picture library " + state.library_name + " cannot be read as a picture library."});
     state.library_open = true;
-    programs::release_memory(released_bytes);
 
     std::vector<std::string> texts;
     std::string settings;

@@ -54,6 +54,12 @@ const ProgramPictures catalogue_pictures{
     "PROBLEM  OPENING page...", {9, 3, 16}, false,
 };
 
+// The slide viewer that stands in for the simulator has no library of its
+// own to fall back on, and says itself why a library cannot be used.
+const ProgramPictures viewer_pictures{
+    "QVLVIEW", false, ""sv, {}, {}, false, "This slide cannot be shown: ", {0, 0, 0}, false,
+};
+
 void use_program(const ProgramPictures& chosen) { program = &chosen; }
 
 const ProgramPictures& current_program() { return *program; }

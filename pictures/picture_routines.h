@@ -28,6 +28,7 @@ struct ProgramPictures {
 
 extern const ProgramPictures menu_pictures;
 extern const ProgramPictures catalogue_pictures;
+extern const ProgramPictures viewer_pictures;
 
 void use_program(const ProgramPictures& program);
 const ProgramPictures& current_program();

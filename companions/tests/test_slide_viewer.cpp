@@ -75,9 +75,9 @@ TEST(SlideViewer, PagesThroughTheSlidesWithTheStatusRow) {
     EXPECT_EQ(run.exit_code, 0);
 
     const std::string trace = run.trace();
-    EXPECT_EQ(count_of(trace, "slide S1 shown"), 2);
-    EXPECT_EQ(count_of(trace, "slide S2 shown"), 1);
-    EXPECT_EQ(count_of(trace, "slide S3 shown"), 2);
+    EXPECT_EQ(count_of(trace, "picture S1 0 0 shown"), 2);
+    EXPECT_EQ(count_of(trace, "picture S2 0 0 shown"), 1);
+    EXPECT_EQ(count_of(trace, "picture S3 0 0 shown"), 2);
     EXPECT_EQ(count_of(trace, " beep"), 2);  // PgUp on the first slide, PgDn on the last
 
     EXPECT_EQ(row(run, "first", slide_viewer::status_row),
@@ -207,9 +207,9 @@ TEST(SlideViewer, ADamagedSlideIsSaidOnItsScreenAndTheOthersStillShow) {
     write_file(scratch.dir / "TESTSET.QPL", library.substr(0, library.size() - 100));
     Result run = testing_support::run_program(program, scratch.dir, "{End}{snap damaged}{PgUp}{snap before}{Esc}");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_NE(run.trace().find("slide S3 failed"), std::string::npos);
-    EXPECT_NE(run.trace().find("slide S2 shown"), std::string::npos);
-    EXPECT_NE(row(run, "damaged", 14).find("This slide cannot be shown: S3"), std::string::npos);
+    EXPECT_NE(run.trace().find("picture S3 0 0 failed"), std::string::npos);
+    EXPECT_NE(run.trace().find("picture S2 0 0 shown"), std::string::npos);
+    EXPECT_EQ(row(run, "damaged", 1), "     This slide cannot be shown: S3");
     EXPECT_NE(row(run, "damaged", slide_viewer::status_row).find("Slide 3 of 3"), std::string::npos);
 }
 

@@ -94,7 +94,7 @@ TEST(DemoTour, RunsEveryProgramHeadlessFromAFreshCopy) {
     }
     for (const auto& s : snaps) EXPECT_NE(output.find("snaps/" + s + ".png"), std::string::npos) << s;
     const std::string trace = read_file(demo / "snaps" / "trace.log");
-    EXPECT_NE(trace.find("slide ANAT2 shown"), std::string::npos);
+    EXPECT_NE(trace.find("picture ANAT2 0 0 shown"), std::string::npos);
 
     // The installer made ZIVANAT the one installed slideset, byte for byte.
     EXPECT_EQ(read_file(demo / "QVL_CTRL.DTA"), read_file(package_dir / "ZIVANAT.QVL").substr(0, 136));
