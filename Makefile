@@ -43,8 +43,9 @@ demo: deps build
 	./scripts/demo.sh $(BUILD)/package $(BUILD)/demo
 
 # The package into a directory of your choice: make install DIR=path
-install: build
+install:
 	@if [ -z "$(DIR)" ]; then echo "usage: make install DIR=path" >&2; exit 2; fi
+	$(MAKE) build
 	./scripts/install.sh $(BUILD)/package "$(DIR)"
 
 clean:
