@@ -16,6 +16,11 @@ mkdir -p "$demo"
 cp -p "$package"/* "$demo"/
 cd "$demo"
 
+# The demo starts with a slideset installed, so that the slide viewer has
+# something to show at once: the installer's own command line, as a teacher
+# would type it.
+QVL_DISPLAY=headless QVL_KEYS='' QVL_SNAP_DIR=. QVL_TRACE='' ./SLIDEINS.EXE IN:ZIVANAT >/dev/null
+
 # The program a user starts: the menu, or while there is none the first of
 # the others.
 program=""
@@ -37,10 +42,10 @@ run() {
     QVL_KEYS="$2" "./$1" || { echo "demo.sh: $1 ended with exit code $? on the tour" >&2; exit 1; }
 }
 
-# The tour, one program after another: the installer installs ZIVANAT from
-# its task menu, the slide viewer pages through it, the user guide is read
-# from its start to its end.
-run SLIDEINS.EXE '{snap 01-installer-tasks}{Enter}zivanat{snap 02-installer-name}{Enter}{wait 3}{snap 03-installer-installed}{wait 12}{Esc}{snap 04-installer-quit}y'
+# The tour, one program after another: the installer installs ZIVCYCLE
+# from its task menu in place of ZIVANAT, the slide viewer pages through
+# it, the user guide is read from its start to its end.
+run SLIDEINS.EXE '{snap 01-installer-tasks}{Enter}zivcycle{snap 02-installer-name}{Enter}{wait 3}{snap 03-installer-installed}{wait 12}{Esc}{snap 04-installer-quit}y'
 run QVLVIEW.EXE '{snap 05-viewer-first-slide}{PgDn}{snap 06-viewer-second-slide}{End}{snap 07-viewer-last-slide}{Esc}'
 run QVLman.EXE '{snap 08-guide-start}{PgDn}{snap 09-guide-page-2}{End}{snap 10-guide-end}{Esc}'
 

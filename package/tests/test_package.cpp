@@ -94,10 +94,11 @@ TEST(DemoTour, RunsEveryProgramHeadlessFromAFreshCopy) {
     }
     for (const auto& s : snaps) EXPECT_NE(output.find("snaps/" + s + ".png"), std::string::npos) << s;
     const std::string trace = read_file(demo / "snaps" / "trace.log");
-    EXPECT_NE(trace.find("picture ANAT2 0 0 shown"), std::string::npos);
+    EXPECT_NE(trace.find("picture CYC2 0 0 shown"), std::string::npos);
 
-    // The installer made ZIVANAT the one installed slideset, byte for byte.
-    EXPECT_EQ(read_file(demo / "QVL_CTRL.DTA"), read_file(package_dir / "ZIVANAT.QVL").substr(0, 136));
+    // The installer made ZIVCYCLE the one installed slideset in place of
+    // ZIVANAT, which the demo starts with, byte for byte.
+    EXPECT_EQ(read_file(demo / "QVL_CTRL.DTA"), read_file(package_dir / "ZIVCYCLE.QVL").substr(0, 136));
     // Started at the prompt, the installer found no setup file and left the
     // empty one its probe made; the companions wrote nothing.
     EXPECT_TRUE(fs::exists(demo / "QVLSETUP.INI"));
