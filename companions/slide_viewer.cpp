@@ -1,6 +1,7 @@
 #include "slide_viewer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "dos_text.h"
@@ -48,7 +49,7 @@ std::vector<std::string> picture_names() {
 }
 
 [[noreturn]] void leave() {
-    if (state.library_open) {
+    if (state.library_opened) {
         pictures::qpl_free_buffer();
         pictures::qpl_close();
         programs::take_back_memory(taken_back_bytes);
@@ -136,7 +137,7 @@ void run() {
     if (!pictures::library_state().library_open)
         refuse({"The slides of " + settings_name + " cannot be shown:",
                 "its picture library " + state.library_name + " cannot be read as a picture library."});
-    state.library_open = true;
+    state.library_opened = true;
 
     std::vector<std::string> texts;
     std::string settings;

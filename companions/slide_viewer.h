@@ -27,7 +27,7 @@ struct State {
     std::string library_name;   // derived from it as the installer does
     std::vector<Slide> slides;
     int current = 0;
-    bool library_open = false;
+    bool library_opened = false;  // and the memory handed back for its buffer
 };
 extern State state;
 void reset();
