@@ -1,5 +1,6 @@
-// End-to-end test support: run a program binary headless in a scratch
-// directory with a key script, then read its snaps and trace.
+// End-to-end test support: scratch directories that a test process removes
+// when it ends, and a run of a program binary headless in one with a key
+// script, then its snaps and trace read back.
 #pragma once
 
 #include <sys/wait.h>
@@ -17,11 +18,55 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-// A fresh, empty directory under the system's temporary directory.
+// Every scratch directory of a test process lies in one directory of its
+// own under the system's temporary directory (TMPDIR when set), which is
+// removed with all it holds when the process ends. A death test's child or
+// a forked program ends without touching it: only the process that made it
+// removes it.
+class ScratchRoot {
+public:
+    static ScratchRoot& instance() {
+        static ScratchRoot root;
+        return root;
+    }
+    const fs::path& path() {
+        if (path_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "qvl-tests-XXXXXX").string();
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            if (mkdtemp(buffer.data()) != nullptr) {
+                path_ = buffer.data();
+                owner_ = getpid();
+            }
+        }
+        return path_;
+    }
+    ~ScratchRoot() {
+        if (path_.empty() || getpid() != owner_) return;
+        // A test may have left a directory read-only: give everything back
+        // to its owner first, so that all of it can go.
+        std::error_code error;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+        for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (it->is_directory(error) && !it->is_symlink(error))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+            error.clear();
+        }
+        fs::remove_all(path_, error);
+    }
+
+private:
+    ScratchRoot() = default;
+    fs::path path_;
+    pid_t owner_ = -1;
+};
+
+// A fresh, empty directory for one test; it goes when the test process ends.
 inline fs::path scratch_dir(const std::string& label) {
-    fs::path base = fs::temp_directory_path() / "qvl-tests";
-    fs::create_directories(base);
-    std::string pattern = (base / (label + "-XXXXXX")).string();
+    const fs::path& root = ScratchRoot::instance().path();
+    if (root.empty()) return {};
+    std::string pattern = (root / (label + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     char* made = mkdtemp(buffer.data());
