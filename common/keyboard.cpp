@@ -22,6 +22,7 @@ constexpr double never = -std::numeric_limits<double>::infinity();
 struct KeyboardState {
     std::deque<Key> buffer;
     std::deque<key_script::Item> script;
+    std::string script_text;  // as written: its rest goes to the next program
     double next_key_due = never;  // set by {wait S}
 };
 KeyboardState state;
@@ -190,16 +191,18 @@ bool load_script(std::string_view text, std::string& error) {
     auto items = key_script::parse(text, error);
     if (!items) return false;
     state.script = std::move(*items);
+    state.script_text = std::string(text);
     state.next_key_due = never;
     return true;
 }
 
 std::string script_remainder() {
-    std::deque<key_script::Item> rest;
-    if (state.next_key_due > timer::now())
-        rest.push_back({key_script::Kind::wait, {}, state.next_key_due - timer::now(), {}, {}});
-    rest.insert(rest.end(), state.script.begin(), state.script.end());
-    return key_script::to_text(rest);
+    // The rest as it was written (a script re-encoded could outgrow what the
+    // environment takes), behind what is left of a wait under way.
+    std::string rest;
+    if (state.next_key_due > timer::now()) rest = key_script::wait_token(state.next_key_due - timer::now());
+    if (!state.script.empty()) rest += std::string_view(state.script_text).substr(state.script.front().source_at);
+    return rest;
 }
 
 void load_typed_ahead(std::string_view text) {

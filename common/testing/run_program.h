@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,17 +107,24 @@ struct Run {
         return rows;
     }
     std::string trace() const { return read_file(dir / "trace.log"); }
+    std::string errors;  // what the program wrote to stderr
 };
 
 // Runs `program` (a path) in `dir` with QVL_DISPLAY=headless, QVL_KEYS=keys,
-// QVL_SNAP_DIR=dir and QVL_TRACE=dir/trace.log, plus `env`, and `args`.
+// QVL_SNAP_DIR=dir and QVL_TRACE=dir/trace.log, plus `env`, and `args`;
+// what it writes to stderr is kept in Run::errors.
 inline Run run_program(const fs::path& program, const fs::path& dir, const std::string& keys,
                        const std::vector<std::string>& args = {},
                        const std::map<std::string, std::string>& env = {}) {
     Run run;
     run.dir = dir;
+    int error_pipe[2];
+    if (pipe(error_pipe) != 0) return run;
     pid_t pid = fork();
     if (pid == 0) {
+        close(error_pipe[0]);
+        dup2(error_pipe[1], 2);
+        close(error_pipe[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("QVL_DISPLAY", "headless", 1);
         setenv("QVL_KEYS", keys.c_str(), 1);
@@ -131,6 +139,17 @@ inline Run run_program(const fs::path& program, const fs::path& dir, const std::
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    close(error_pipe[1]);
+    if (pid < 0) {
+        close(error_pipe[0]);
+        return run;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) run.errors.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    close(error_pipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

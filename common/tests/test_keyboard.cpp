@@ -135,6 +135,18 @@ TEST_F(Keyboard, RemainderCarriesTypedAheadKeysAndTheRestOfTheScript) {
     EXPECT_EQ(keyboard::script_remainder(), "{wait 1.5}y{snap s}");
 }
 
+TEST_F(Keyboard, RemainderIsTheRestOfTheScriptAsItWasWritten) {
+    // Characters beyond ASCII and {ahead} stay as they were typed in.
+    script("\xC3\xA9{ahead \xC3\xA9{Enter}}\xC3\xA9{wait 1}\xC3\xA9");
+    EXPECT_EQ(keyboard::read_key(), "\x82");
+    EXPECT_EQ(keyboard::script_remainder(), "{ahead \xC3\xA9{Enter}}\xC3\xA9{wait 1}\xC3\xA9");
+    keyboard::flush_keys(15);
+    EXPECT_EQ(keyboard::read_key(), "\x82");  // the ahead went into the buffer
+    keyboard::flush_keys(15);
+    EXPECT_EQ(keyboard::read_key(), "\x82");
+    EXPECT_EQ(keyboard::script_remainder(), "{wait 1}\xC3\xA9");
+}
+
 // A keyboard that is there but types nothing, as a window whose user
 // does not press a key.
 int idle_pumps = 0;
@@ -219,9 +231,17 @@ TEST(KeyScript, CommandsParseAndRoundTrip) {
     EXPECT_EQ(key_script::to_text(*items), "{wait 0.5}{snap menu}{ahead 1{Enter}{{}{PrtSc}");
 }
 
+TEST(KeyScript, AWaitOfUpToADayIsTaken) {
+    std::string error;
+    auto items = key_script::parse("{wait 86400}{wait 0}", error);
+    ASSERT_TRUE(items) << error;
+    EXPECT_DOUBLE_EQ((*items)[0].seconds, 86400);
+}
+
 TEST(KeyScript, MalformedScriptsAreRefusedWithAReason) {
     for (const char* bad : {"{Bogus}", "{wait}", "{wait x}", "{wait -1}", "{snap}", "{Enter", "a}b",
-                            "{ahead {snap x}}", "{snap ../x}", "{wait inf}", "{wait 1e999}",
+                            "{ahead {snap x}}", "{snap ../x}", "{wait inf}", "{wait 1e999}", "{wait nan}",
+                            "{wait 1e27}", "{wait 86401}",
                             "\xE2\x82\xAC"}) {
         std::string error;
         EXPECT_FALSE(key_script::parse(bad, error)) << bad;

@@ -74,6 +74,21 @@ TEST(Programs, StartInPlaceCarriesTheRestOfTheScriptToTheNextProgram) {
     EXPECT_NE(trace.find(" start QVL_ECHO\n", trace.find("start-in-place")), std::string::npos) << trace;
 }
 
+TEST(Programs, TheRestOfAScriptGoesOverAsItWasWrittenHoweverLong) {
+    // 13,200 characters beyond ASCII: 26,400 bytes as written, but more than
+    // the environment takes if each went over as a {code N} token.
+    fs::path dir = scratch_dir("handoff-long");
+    fs::copy_file(echo_program, dir / "ECHO2.EXE");
+    std::string many;
+    for (int i = 0; i < 13200; ++i) many += "\xC3\xA9";  // é
+    auto run = run_program(echo_program, dir, "x{wait 0.25}{snap after}{Esc}" + many);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(trimmed(run.text("after")[0]), "READY");
+    std::string trace = run.trace();
+    EXPECT_EQ(trace.find("start-failed"), std::string::npos) << trace.substr(0, 400);
+    EXPECT_NE(trace.find(" start QVL_ECHO\n", trace.find("start-in-place")), std::string::npos);
+}
+
 TEST(Programs, KeysTypedAheadGoOverAsTheBufferThatAFlushEmpties) {
     struct Case {
         bool flush;         // the next program flushes before its first read
@@ -128,6 +143,32 @@ TEST(Programs, WideDirectoryListingIsShownAScreenAtATime) {
     EXPECT_NE(all.find("140 file(s)            280 bytes"), std::string::npos) << all;
     EXPECT_EQ(all.find("LONG"), std::string::npos);
     EXPECT_NE(run.trace().find(" command DIR *.QVL /W |MORE\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A snap directory or trace file that cannot be written: the program runs
+// on and says so once on stderr.
+TEST(Programs, SnapsAndTracesThatCannotBeWrittenAreSaidOnceAndTheProgramRunsOn) {
+    struct Case {
+        const char* setting;
+        const char* value;  // "@" stands for the scratch directory
+        const char* said;
+    };
+    for (Case c : {Case{"QVL_SNAP_DIR", "@/no/such/dir", "QVL_SNAP_DIR: cannot write"},
+                   Case{"QVL_TRACE", "@/no/such/dir/trace.log", "QVL_TRACE: cannot open"},
+                   Case{"QVL_TRACE", "/dev/full", "QVL_TRACE: cannot write to \"/dev/full\""}}) {
+        fs::path dir = scratch_dir("unwritable");
+        std::string value = c.value;
+        if (value[0] == '@') value = dir.string() + value.substr(1);
+        auto run = run_program(echo_program, dir, "a{snap one}b{snap two}{Esc}", {}, {{c.setting, value}});
+        EXPECT_EQ(run.exit_code, 0) << c.value;
+        size_t said = run.errors.find(c.said);
+        EXPECT_NE(said, std::string::npos) << c.value << ": " << run.errors;
+        EXPECT_EQ(run.errors.find(c.setting, said + 1), std::string::npos) << "said more than once: " << run.errors;
+    }
 }
 
 }  // namespace
