@@ -113,15 +113,18 @@ TEST(Programs, KeysTypedAheadGoOverAsTheBufferThatAFlushEmpties) {
 TEST(Programs, FailedStartInPlaceNamesTheCauseAndExits255) {
     struct Case {
         const char* file;      // what stands in the directory as ECHO2.EXE
-        const char* contents;  // nullptr: nothing
+        const char* contents;  // nullptr: a directory of that name
         const char* cause;
     };
-    for (Case c : {Case{nullptr, nullptr, "file not found"}, Case{"ECHO2.EXE", "not a program", "bad format"}}) {
+    for (Case c : {Case{nullptr, nullptr, "file not found"}, Case{"ECHO2.EXE", "not a program", "bad format"},
+                   Case{"ECHO2.EXE", "", "bad format"}, Case{"ECHO2.EXE/", nullptr, "bad format"}}) {
         fs::path dir = scratch_dir("nostart");
-        if (c.file) testing_support::write_file(dir / c.file, c.contents);
+        if (c.file && c.contents) testing_support::write_file(dir / c.file, c.contents);
+        if (c.file && !c.contents) fs::create_directory(dir / c.file);
         auto run = run_program(echo_program, dir, "x");
         EXPECT_EQ(run.exit_code, 255) << c.cause;
-        EXPECT_NE(run.trace().find(c.cause), std::string::npos) << run.trace();
+        EXPECT_NE(run.trace().find(std::string("start-failed ECHO2.EXE: ") + c.cause), std::string::npos) << run.trace();
+        EXPECT_NE(run.errors.find(std::string("cannot start ECHO2.EXE: ") + c.cause), std::string::npos) << run.errors;
         EXPECT_NE(run.trace().find(" exit 255\n"), std::string::npos);
     }
 }
