@@ -18,19 +18,13 @@ constexpr double longest_wait = 24 * 60 * 60;
 
 keyboard::Key extended(int scan) { return keyboard::Key{'\0', static_cast<char>(scan)}; }
 
-// Token names and the BIOS keys they stand for.
+// Token names and the BIOS keys they stand for: the control keys, then
+// the extended keys of the keyboard's table.
 const std::vector<Named>& named_keys() {
     static const std::vector<Named> table = [] {
-        std::vector<Named> t{
-            {"Enter", "\r"}, {"Esc", "\x1b"}, {"Tab", "\t"}, {"Bksp", "\b"},
-            {"Up", extended(72)}, {"Down", extended(80)}, {"Left", extended(75)},
-            {"Right", extended(77)}, {"PgUp", extended(73)}, {"PgDn", extended(81)},
-            {"Home", extended(71)}, {"End", extended(79)}, {"Ins", extended(82)},
-            {"Del", extended(83)},
-        };
-        static const char* f_names[] = {"F1", "F2", "F3", "F4", "F5", "F6",
-                                        "F7", "F8", "F9", "F10", "F11", "F12"};
-        for (int i = 0; i < 12; ++i) t.push_back({f_names[i], extended(i < 10 ? 59 + i : 133 + i - 10)});
+        std::vector<Named> t{{"Enter", "\r"}, {"Esc", "\x1b"}, {"Tab", "\t"}, {"Bksp", "\b"}};
+        for (const keyboard::ExtendedKey& key : keyboard::extended_keys)
+            if (key.name != nullptr) t.push_back({key.name, keyboard::extended(key.plain)});
         return t;
     }();
     return table;

@@ -180,6 +180,8 @@ TEST(KeyScript, TokensStandForTheirKeys) {
         {"{PgUp}{PgDn}{Home}{End}{Ins}{Del}", {keyboard::keys::page_up, keyboard::keys::page_down, keyboard::keys::home,
                                                 keyboard::keys::end, keyboard::keys::insert, keyboard::keys::del}},
         {"{F1}{F10}{F11}{F12}", {keyboard::keys::f1, keyboard::keys::f10, keyboard::keys::f11, keyboard::keys::f12}},
+        {"{F2}{F5}{F9}", {keyboard::Key{'\0', 60}, keyboard::Key{'\0', 63}, keyboard::Key{'\0', 67}}},
+        {"{Up}{Home}{Del}", {keyboard::Key{'\0', 72}, keyboard::Key{'\0', 71}, keyboard::Key{'\0', 83}}},
         {"{{x}}", {"{", "x", "}"}},
         {"a b", {"a", " ", "b"}},
         {"{scan 94}{code 1}", {keyboard::Key{'\0', 94}, "\x01"}},
