@@ -139,7 +139,11 @@ TEST(Programs, WideDirectoryListingIsShownAScreenAtATime) {
     EXPECT_EQ(trimmed(page1[29]), "-- More --");
     std::string first;
     for (auto& row : page1) first += row + "\n";
-    EXPECT_NE(first.find("F1000.QVL       F1001.QVL       F1002.QVL"), std::string::npos) << first;
+    // Five names to a row, 16 columns each.
+    EXPECT_NE(first.find("\nF1000.QVL       F1001.QVL       F1002.QVL       F1003.QVL       F1004.QVL       \n"
+                         "F1005.QVL       F1006.QVL"),
+              std::string::npos)
+        << first;
     auto page2 = run.text("page2");
     std::string all;
     for (auto& row : page2) all += row + "\n";

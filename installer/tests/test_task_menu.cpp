@@ -163,6 +163,9 @@ TEST(TaskMenu, KeysTypedAheadAreDiscardedBeforeTheWaitsThatSaySo) {
         {"menu entry", "?{ahead x{Down}{Down}}{snap menu}{Esc}y", 2},
         // After an install the main loop drops up to five keys.
         {"after an install", "{Enter}abc{Enter}x{ahead yz{Down}{Down}{Down}}{snap menu}{Esc}y", 1},
+        // The two pauses after the install take y and z, the main loop five
+        // keys and the menu's entry one: of nine keys the last comes through.
+        {"nine after an install", "{Enter}abc{Enter}x{ahead yz" + downs(7) + "}{snap menu}{Esc}y", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -328,6 +331,7 @@ TEST(MenuInstall, DelayShowsEveryReportAlone) {
     std::vector<double> pauses = wait_times(run.trace(), "wait 1.000");
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_GT(pauses[1] - pauses[0], 11 * 0.8);
+    EXPECT_LT(pauses[1] - pauses[0], 11 * 0.9);
 }
 
 struct StartCase {
