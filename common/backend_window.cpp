@@ -17,7 +17,6 @@
 
 #include "backend.h"
 #include "cp437.h"
-#include "programs.h"
 #include "snap.h"
 #include "trace.h"
 #include "vga.h"
@@ -392,10 +391,12 @@ void text_input(const char* text) {
 
 void handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: programs::end_program(0);
+        // Closing the window ends the program at its next wait for a key,
+        // not in the middle of whatever it is drawing or writing now.
+        case SDL_QUIT: keyboard::request_end(0); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: programs::end_program(0);
+                case SDL_WINDOWEVENT_CLOSE: keyboard::request_end(0); break;
                 case SDL_WINDOWEVENT_MOVED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     note_windowed_geometry();
@@ -450,7 +451,7 @@ void window_pump(double seconds) {
     handle_waiting_events();
     for (;;) {
         if ((state.pending || state.redraw) && until_next_frame() <= 0) draw_frame();
-        if (state.keys_came) return;
+        if (state.keys_came || keyboard::end_requested()) return;
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
         double wait = left;

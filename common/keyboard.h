@@ -74,6 +74,12 @@ Key get_key();
 bool post_key(const Key& key);
 int keys_waiting();
 
+// For back ends: the user asked the program to end (the window closed).
+// It ends with `code` at its next wait for a key (a timed wait, a read),
+// never from inside other work such as drawing or a file being written.
+void request_end(int code = 0);
+bool end_requested();
+
 void reset();  // empty buffer, no script
 
 // Automation: the key script (QVL_KEYS) that feeds the buffer whenever the

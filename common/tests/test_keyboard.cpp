@@ -1,6 +1,7 @@
 // The type-ahead buffer and how the key script feeds it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "backend.h"
@@ -164,6 +165,38 @@ TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
     EXPECT_DOUBLE_EQ(timer::now(), 2.0);
     EXPECT_LE(idle_pumps, 2);
     backend::use(backend::headless());
+}
+
+// A window that is closed while the program draws: the close comes in
+// through the back end while the screen is presented.
+const backend::Backend closing_window{
+    "closing", true, [] { return true; }, [] { keyboard::request_end(0); }, [](double) {}, [] {},
+    [] { return std::string(); }, [] {},
+};
+
+TEST_F(Keyboard, AnEndAskedForWhileTheProgramWorksComesAtItsNextWait) {
+    struct Case {
+        const char* label;
+        void (*wait)();
+    };
+    for (Case c : {Case{"read", [] { keyboard::read_key(); }}, Case{"timed wait", [] { keyboard::wait_for_key(5); }},
+                   Case{"key wait", [] { keyboard::get_key(); }}}) {
+        EXPECT_EXIT(
+            {
+                script("abc");
+                keyboard::post_key("z");  // keys waiting do not hold the end back
+                timer::reset(0.0, 0.0);
+                backend::use(closing_window);
+                timer::advance(0.5);  // drawing: the screen is presented, the close comes in
+                backend::use(backend::headless());
+                std::fprintf(stderr, "went on drawing\n");
+                c.wait();
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(0), "went on drawing")
+            << c.label;
+    }
+    EXPECT_FALSE(keyboard::end_requested());
 }
 
 struct ParseCase {

@@ -720,6 +720,7 @@ TEST_F(WindowOnX, ClosingTheWindowEndsTheProgramAsANormalEnd) {
     ASSERT_TRUE(run.wait_exit(10)) << "the program went on after its window was closed";
     EXPECT_EQ(run.exit_code, 0);
     std::string trace = run.trace();
+    EXPECT_NE(trace.find(" end-requested 0\n"), std::string::npos) << trace;
     EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
 }
 
