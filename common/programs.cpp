@@ -127,41 +127,42 @@ void end_program(int code) {
 
 namespace {
 
+const char* start_failed(std::string_view name, const char* cause) {
+    trace::event("start-failed " + std::string(name) + ": " + cause);
+    return cause;
+}
+
 // Replaces this process with the named program; returns only when that
-// fails, with the cause, traced.
+// fails, with the cause.
 const char* exec_in_place(std::string_view name) {
     trace::event("start-in-place " + std::string(name));
     std::string file = files::find(name);
-    const char* cause = "file not found";
-    if (!file.empty()) {
-        files::close_all();
+    if (file.empty()) return start_failed(name, "file not found");
+    files::close_all();
 
-        // What carries over: the keys typed ahead, the rest of the key script,
-        // the clock, the window.
-        setenv(typed_ahead_setting, keyboard::typed_ahead().c_str(), 1);
-        setenv("QVL_KEYS", keyboard::script_remainder().c_str(), 1);
-        char clock[40];
-        std::snprintf(clock, sizeof clock, "%.6f", timer::now());
-        setenv("QVL_CLOCK", clock, 1);
-        std::string handoff = backend::current().handoff();
-        for (size_t at = 0; at < handoff.size();) {
-            size_t end = handoff.find('\n', at);
-            if (end == std::string::npos) end = handoff.size();
-            std::string line = handoff.substr(at, end - at);
-            size_t equals = line.find('=');
-            if (equals != std::string::npos) setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
-            at = end + 1;
-        }
-
-        // The window stays open up to the exec, so that a failure is shown in
-        // it; the next program opens its own where this one was.
-        std::string path = "./" + file;
-        char* argv[] = {path.data(), nullptr};
-        execv(path.c_str(), argv);
-        cause = cause_of(errno);
+    // What carries over: the keys typed ahead, the rest of the key script,
+    // the clock, the window.
+    setenv(typed_ahead_setting, keyboard::typed_ahead().c_str(), 1);
+    setenv("QVL_KEYS", keyboard::script_remainder().c_str(), 1);
+    char clock[40];
+    std::snprintf(clock, sizeof clock, "%.6f", timer::now());
+    setenv("QVL_CLOCK", clock, 1);
+    std::string handoff = backend::current().handoff();
+    for (size_t at = 0; at < handoff.size();) {
+        size_t end = handoff.find('\n', at);
+        if (end == std::string::npos) end = handoff.size();
+        std::string line = handoff.substr(at, end - at);
+        size_t equals = line.find('=');
+        if (equals != std::string::npos) setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
+        at = end + 1;
     }
-    trace::event("start-failed " + std::string(name) + ": " + cause);
-    return cause;
+
+    // The window stays open up to the exec, so that a failure is shown in
+    // it; the next program opens its own where this one was.
+    std::string path = "./" + file;
+    char* argv[] = {path.data(), nullptr};
+    execv(path.c_str(), argv);
+    return start_failed(name, cause_of(errno));
 }
 
 }  // namespace
