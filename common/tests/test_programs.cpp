@@ -37,6 +37,14 @@ TEST(Programs, KeysArriveAndTheSnapShowsTextAndColours) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
+TEST(Programs, AScriptThatCannotBeTypedIsRefusedBeforeTheProgramRuns) {
+    fs::path dir = scratch_dir("bad-script");
+    auto run = run_program(echo_program, dir, "a{wait 1e27}b");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.errors, "QVL_ECHO: QVL_KEYS: {wait S} needs a number of seconds from 0 to 86400, not \"1e27\"\n");
+    EXPECT_EQ(run.trace(), "");
+}
+
 TEST(Programs, AWaitForAKeyAfterTheScriptEndsWritesExhaustedAndExits3) {
     fs::path dir = scratch_dir("exhausted");
     auto run = run_program(echo_program, dir, "B");
