@@ -54,6 +54,14 @@ constexpr std::array<Extended, 33> extended_keys{{
     {SDL_SCANCODE_F11, "F11", false},       {SDL_SCANCODE_F12, "F12", false},
 }};
 
+static_assert(
+    [] {
+        for (const Extended& key : extended_keys)
+            if (key.name != nullptr && keyboard::extended_key(key.name) == nullptr) return false;
+        return true;
+    }(),
+    "every key of the window names a row of the keyboard's table");
+
 // The keyboard's row for a key of the table above.
 const keyboard::ExtendedKey& scan_codes_of(const Extended& key) {
     if (key.name != nullptr) return *keyboard::extended_key(key.name);

@@ -37,17 +37,21 @@ constexpr const ExtendedKey* extended_key(std::string_view name) {
         if (key.name != nullptr && name == key.name) return &key;
     return nullptr;
 }
+constexpr uint8_t plain_code(std::string_view name) {
+    const ExtendedKey* key = extended_key(name);
+    return key != nullptr ? key->plain : 0;
+}
 inline Key extended(uint8_t scan) { return scan == 0 ? Key{} : Key{'\0', static_cast<char>(scan)}; }
 
 namespace keys {
-inline const Key up = extended(extended_key("Up")->plain), down = extended(extended_key("Down")->plain);
-inline const Key left = extended(extended_key("Left")->plain), right = extended(extended_key("Right")->plain);
-inline const Key page_up = extended(extended_key("PgUp")->plain), page_down = extended(extended_key("PgDn")->plain);
-inline const Key home = extended(extended_key("Home")->plain), end = extended(extended_key("End")->plain);
-inline const Key insert = extended(extended_key("Ins")->plain), del = extended(extended_key("Del")->plain);
-inline const Key f1 = extended(extended_key("F1")->plain), f2 = extended(extended_key("F2")->plain);
-inline const Key f10 = extended(extended_key("F10")->plain);
-inline const Key f11 = extended(extended_key("F11")->plain), f12 = extended(extended_key("F12")->plain);
+inline const Key up = extended(plain_code("Up")), down = extended(plain_code("Down"));
+inline const Key left = extended(plain_code("Left")), right = extended(plain_code("Right"));
+inline const Key page_up = extended(plain_code("PgUp")), page_down = extended(plain_code("PgDn"));
+inline const Key home = extended(plain_code("Home")), end = extended(plain_code("End"));
+inline const Key insert = extended(plain_code("Ins")), del = extended(plain_code("Del"));
+inline const Key f1 = extended(plain_code("F1")), f2 = extended(plain_code("F2"));
+inline const Key f10 = extended(plain_code("F10"));
+inline const Key f11 = extended(plain_code("F11")), f12 = extended(plain_code("F12"));
 }  // namespace keys
 
 // Returns at once: the oldest key typed, or "" when none is waiting.
