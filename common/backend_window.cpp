@@ -309,6 +309,7 @@ struct WindowState {
     bool fullscreen = false;
     bool swallow_text = false;  // the key press just handled also sends its text
     bool keys_came = false;
+    bool end_came = false;  // the window was closed during this pump
     // The bell's device: opened at the first beep, once; 0 when there is none.
     SDL_AudioDeviceID audio = 0;
     bool audio_tried = false;
@@ -397,14 +398,19 @@ void text_input(const char* text) {
     for (char c : cp437_text(text)) deliver(keyboard::Key(1, c));
 }
 
+void close_requested() {
+    keyboard::request_end(0);
+    state.end_came = true;
+}
+
 void handle(const SDL_Event& event) {
     switch (event.type) {
         // Closing the window ends the program at its next wait for a key,
         // not in the middle of whatever it is drawing or writing now.
-        case SDL_QUIT: keyboard::request_end(0); break;
+        case SDL_QUIT: close_requested(); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: keyboard::request_end(0); break;
+                case SDL_WINDOWEVENT_CLOSE: close_requested(); break;
                 case SDL_WINDOWEVENT_MOVED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     note_windowed_geometry();
@@ -455,11 +461,13 @@ void window_present() {
 void window_pump(double seconds) {
     if (state.window == nullptr) return;
     state.keys_came = false;
+    state.end_came = false;
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
     handle_waiting_events();
     for (;;) {
         if ((state.pending || state.redraw) && until_next_frame() <= 0) draw_frame();
-        if (state.keys_came || keyboard::end_requested()) return;
+        // A close ends the wait at once; the program ends at its wait.
+        if (state.keys_came || state.end_came) return;
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
         double wait = left;
