@@ -56,8 +56,12 @@ constexpr std::array<Extended, 33> extended_keys{{
 
 static_assert(
     [] {
-        for (const Extended& key : extended_keys)
-            if (key.name != nullptr && keyboard::extended_key(key.name) == nullptr) return false;
+        for (const Extended& key : extended_keys) {
+            bool found = key.name == nullptr;
+            for (const keyboard::ExtendedKey& row : keyboard::extended_keys)
+                found = found || (row.name != nullptr && std::string_view(row.name) == key.name);
+            if (!found) return false;
+        }
         return true;
     }(),
     "every key of the window names a row of the keyboard's table");
