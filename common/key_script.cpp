@@ -1,6 +1,7 @@
 #include "key_script.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -204,9 +205,10 @@ std::string token_of(const keyboard::Key& key) {
 }
 
 std::string wait_token(double seconds) {
-    // The shortest text that reads back as the same number.
+    // To the microsecond, as the clock goes over to the next program, in
+    // the shortest text that reads back as that number.
     char number[64];
-    auto [end, failed] = std::to_chars(number, number + sizeof number, seconds);
+    auto [end, failed] = std::to_chars(number, number + sizeof number, std::round(seconds * 1e6) / 1e6);
     return "{wait " + std::string(number, failed == std::errc{} ? end : number) + "}";
 }
 

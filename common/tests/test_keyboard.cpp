@@ -134,6 +134,8 @@ TEST_F(Keyboard, RemainderCarriesTypedAheadKeysAndTheRestOfTheScript) {
     EXPECT_EQ(keyboard::read_key(), "x");
     EXPECT_FALSE(keyboard::wait_for_key(0.5));  // half of the wait is gone
     EXPECT_EQ(keyboard::script_remainder(), "{wait 1.5}y{snap s}");
+    EXPECT_FALSE(keyboard::wait_for_key(0.7));  // 0.8 left, whatever the rounding of the clock
+    EXPECT_EQ(keyboard::script_remainder(), "{wait 0.8}y{snap s}");
 }
 
 TEST_F(Keyboard, RemainderIsTheRestOfTheScriptAsItWasWritten) {
