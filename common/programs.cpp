@@ -120,6 +120,7 @@ void start(int argc, char** argv, std::string_view program_name) {
 std::string command_tail() { return state.tail; }
 
 void end_program(int code) {
+    keyboard::write_closing_snaps();
     files::close_all();
     trace::event("exit " + std::to_string(code));
     backend::current().close();

@@ -45,6 +45,20 @@ TEST(Programs, AWaitForAKeyAfterTheScriptEndsWritesExhaustedAndExits3) {
     EXPECT_NE(run.trace().find(" exit 3\n"), std::string::npos);
 }
 
+TEST(Programs, SnapsLeftAfterTheLastKeyAreWrittenAsTheProgramEnds) {
+    fs::path dir = scratch_dir("closing-snaps");
+    auto run = run_program(echo_program, dir, "A{Esc}{snap end}{snap again}");
+    EXPECT_EQ(run.exit_code, 0);
+    for (const char* snap : {"end", "again"}) {
+        auto rows = run.text(snap);
+        ASSERT_EQ(rows.size(), 30u) << snap;
+        EXPECT_EQ(trimmed(rows[1]), "65") << snap;
+        EXPECT_EQ(trimmed(rows[2]), "27") << snap;
+    }
+    std::string trace = run.trace();
+    EXPECT_LT(trace.find(" snap again\n"), trace.find(" exit 0\n"));
+}
+
 TEST(Programs, TimedWaitIsEndedByADueKeyAndRunsOutOtherwise) {
     struct Case {
         const char* keys;
