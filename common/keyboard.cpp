@@ -202,13 +202,6 @@ std::string script_remainder() {
     return key_script::to_text(rest);
 }
 
-void write_closing_snaps() {
-    while (!state.script.empty() && state.script.front().kind == key_script::Kind::snap) {
-        snap::write(state.script.front().name);
-        state.script.pop_front();
-    }
-}
-
 void load_typed_ahead(std::string_view text) {
     std::string ignored;
     if (auto items = key_script::parse(text, ignored)) {

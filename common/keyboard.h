@@ -52,10 +52,6 @@ bool load_script(std::string_view text, std::string& error);
 // and the keys still typed ahead (as script text), which were still in the
 // BIOS buffer when the next program started.
 std::string script_remainder();
-// At the end of a program: the {snap NAME} items that stand next in the
-// script are written now, so that a script can show the screen a program
-// leaves behind.
-void write_closing_snaps();
 std::string typed_ahead();
 void load_typed_ahead(std::string_view text);  // into the buffer at start
 

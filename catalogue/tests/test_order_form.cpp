@@ -65,8 +65,7 @@ TEST(CatalogueOrderForm, PrintScreenSavesTheFormAndIsNoKey) {
 }
 
 TEST(CatalogueOrderForm, TenKeysTypedBeforeItDoNotClearIt) {
-    // The eleventh does: the viewer ends and its last snap shows the empty
-    // screen it leaves.
+    // The eleventh does: the viewer ends without waiting again.
     struct Case {
         std::string ahead;
         bool form_stays;
@@ -77,7 +76,10 @@ TEST(CatalogueOrderForm, TenKeysTypedBeforeItDoNotClearIt) {
         lay_out_numbered(dir);
         Result run = run_viewer(dir, to_page_1 + "{ahead " + c.ahead + "}{snap next}x");
         EXPECT_EQ(run.exit_code, 0);
-        EXPECT_EQ(row(run, "next", 25) == "  {Press any other key to clear}", c.form_stays);
+        EXPECT_EQ(fs::exists(dir / "next.txt"), c.form_stays);
+        if (c.form_stays) {
+            EXPECT_EQ(row(run, "next", 25), "  {Press any other key to clear}");
+        }
     }
 }
 
@@ -88,7 +90,7 @@ TEST(CatalogueLeaving, ByHandEndsToAClearedTextScreen) {
         lay_out_numbered(dir);
         write_setup(dir, caller);
         add_menu_stand_in(dir);
-        Result run = run_viewer(dir, to_page_1 + "{Esc}x{snap end}");
+        Result run = run_viewer(dir, to_page_1 + "{Esc}x", {{"QVL_SNAP_AT_EXIT", "end"}});
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_FALSE(fs::exists(dir / "MENU.RAN"));
         EXPECT_EQ(run.text("end").size(), 25u);
