@@ -11,6 +11,7 @@
 #include "backend.h"
 #include "files.h"
 #include "keyboard.h"
+#include "snap.h"
 #include "screen.h"
 #include "timer.h"
 #include "trace.h"
@@ -119,6 +120,8 @@ void start(int argc, char** argv, std::string_view program_name) {
 std::string command_tail() { return state.tail; }
 
 void end_program(int code) {
+    // For automation: the screen a program leaves behind.
+    if (const char* snap_name = setting("QVL_SNAP_AT_EXIT"); *snap_name != '\0') snap::write(snap_name);
     files::close_all();
     trace::event("exit " + std::to_string(code));
     backend::current().close();

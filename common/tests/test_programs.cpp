@@ -53,6 +53,18 @@ TEST(Programs, AWaitForAKeyAfterTheScriptEndsWritesExhaustedAndExits3) {
     EXPECT_NE(run.trace().find(" exit 3\n"), std::string::npos);
 }
 
+TEST(Programs, AnEndingProgramWritesTheSnapAtExitOfTheScreenItLeaves) {
+    fs::path dir = scratch_dir("snap-at-exit");
+    auto run = run_program(echo_program, dir, "A{Esc}", {}, {{"QVL_SNAP_AT_EXIT", "end"}});
+    EXPECT_EQ(run.exit_code, 0);
+    auto rows = run.text("end");
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(trimmed(rows[1]), "65");
+    EXPECT_EQ(trimmed(rows[2]), "27");
+    std::string trace = run.trace();
+    EXPECT_LT(trace.find(" snap end\n"), trace.find(" exit 0\n"));
+}
+
 TEST(Programs, TimedWaitIsEndedByADueKeyAndRunsOutOtherwise) {
     struct Case {
         const char* keys;
