@@ -43,11 +43,13 @@ run() {
 }
 
 # The tour, one program after another: the installer installs ZIVCYCLE
-# from its task menu in place of ZIVANAT, the slide viewer pages through
-# it, the user guide is read from its start to its end.
+# from its task menu in place of ZIVANAT, the catalogue shows its pages, an
+# item and its order form, the slide viewer pages through ZIVCYCLE, the user
+# guide is read from its start to its end.
 run SLIDEINS.EXE '{snap 01-installer-tasks}{Enter}zivcycle{snap 02-installer-name}{Enter}{wait 3}{snap 03-installer-installed}{wait 12}{Esc}{snap 04-installer-quit}y'
-run QVLVIEW.EXE '{snap 05-viewer-first-slide}{PgDn}{snap 06-viewer-second-slide}{End}{snap 07-viewer-last-slide}{Esc}'
-run QVLman.EXE '{snap 08-guide-start}{PgDn}{snap 09-guide-page-2}{End}{snap 10-guide-end}{Esc}'
+run KORVAN.EXE '{snap 05-catalogue-title}x{snap 06-catalogue-notice}x{snap 07-catalogue-page-1}1{snap 08-catalogue-item}x{PgDn}{snap 09-catalogue-page-2}{Esc}{snap 10-catalogue-order-form}x'
+run QVLVIEW.EXE '{snap 11-viewer-first-slide}{PgDn}{snap 12-viewer-second-slide}{End}{snap 13-viewer-last-slide}{Esc}'
+run QVLman.EXE '{snap 14-guide-start}{PgDn}{snap 15-guide-page-2}{End}{snap 16-guide-end}{Esc}'
 
 echo "No display: the package ran headless on a tour of its programs."
 echo "Each screen it passed is a snap in $(pwd)/snaps:"

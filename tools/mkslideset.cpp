@@ -58,15 +58,17 @@ bool read_lines(const fs::path& path, std::vector<std::string>& lines, std::stri
         error = "cannot read " + path.string();
         return false;
     }
-    std::string bytes;
-    if (!cp437::from_utf8(text, bytes, error)) {
-        error = path.string() + ": " + error;
-        return false;
-    }
-    std::istringstream in(bytes);
+    std::istringstream in(text);
+    int number = 0;
     for (std::string line; std::getline(in, line);) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        std::string bytes, bad;
+        if (!cp437::from_utf8(line, bytes, bad)) {
+            error = path.string() + ":" + std::to_string(number) + ": " + bad + " is not in code page 437";
+            return false;
+        }
+        lines.push_back(bytes);
     }
     return true;
 }

@@ -20,16 +20,18 @@ int main(int argc, char** argv) {
     }
     std::ostringstream all;
     all << in.rdbuf();
-    std::string bytes, error;
-    if (!cp437::from_utf8(all.str(), bytes, error)) {
-        std::fprintf(stderr, "qvltext: %s: %s\n", argv[1], error.c_str());
-        return 1;
-    }
     std::string out;
-    std::istringstream lines(bytes);
+    std::istringstream lines(all.str());
+    int number = 0;
     for (std::string line; std::getline(lines, line);) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        out += line + "\r\n";
+        std::string bytes, bad;
+        if (!cp437::from_utf8(line, bytes, bad)) {
+            std::fprintf(stderr, "qvltext: %s:%d: %s is not in code page 437\n", argv[1], number, bad.c_str());
+            return 1;
+        }
+        out += bytes + "\r\n";
     }
     const std::string temporary = std::string(argv[2]) + ".new";
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

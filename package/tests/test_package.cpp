@@ -23,11 +23,11 @@ using testing_support::write_file;
 const fs::path package_dir = QVL_PACKAGE_DIR;
 const fs::path scripts = fs::path(QVL_SOURCE_DIR) / "scripts";
 
-// What the package holds. The menu's and the catalogue's files join it
-// when their programs are built.
+// What the package holds. The menu's files join it when it is built.
 const std::set<std::string> package_files{
-    "SLIDEINS.EXE", "QVLman.EXE",  "QVLVIEW.EXE",  "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",
-    "ZIVANAT.QPL",  "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
+    "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "KORVAN.QPL",   "KORVAN.CAT",  "manual.asc",
+    "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",  "ZIVANAT.TUT",  "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL",
+    "ZIVCYCLE.TUT",
 };
 
 struct Scratch {
@@ -87,7 +87,7 @@ TEST(DemoTour, RunsEveryProgramHeadlessFromAFreshCopy) {
     std::set<std::string> snaps;
     for (const auto& entry : fs::directory_iterator(demo / "snaps"))
         if (entry.path().extension() == ".png") snaps.insert(entry.path().stem().string());
-    for (const std::string part : {"installer", "viewer", "guide"}) {
+    for (const std::string part : {"installer", "catalogue", "viewer", "guide"}) {
         bool found = false;
         for (const auto& s : snaps) found = found || s.find(part) != std::string::npos;
         EXPECT_TRUE(found) << part;
