@@ -171,7 +171,7 @@ void draw_prompt() {
     screen::line(0, 60, 639, 60, 12);
     screen::set_colour(12);
     print_at(9, 20, "KEYS:  F10 -Dir   ENTER -Done   ESCAPE -Abort            ");
-    print_at(prompt_row, 20, "SLIDESET FILENAME = ");
+    print_at(name_field.row, 20, "SLIDESET FILENAME = ");
     screen::set_colour(13);
     print_at(18, 20, "PROGRESS REPORT IS : ");
     screen::set_colour(12);
