@@ -85,3 +85,23 @@ TEST(Opening, LastsAFewSecondsOfProgramTime) {
 
 }  // namespace
 }  // namespace menu_tests
+
+namespace menu_tests {
+namespace {
+
+TEST(Opening, WithoutItsLibraryTheMenuGoesOnAndEachPictureSaysSo) {
+    fs::path dir = testing_support::scratch_dir("menu-no-library");
+    Cleanup cleanup{dir};
+    Result run = run_menu(dir, after_opening + "{snap menu}{Esc}y");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(count_of(run.trace(), " failed\n"), 20);
+    EXPECT_EQ(count_of(run.trace(), " shown\n"), 0);
+    EXPECT_EQ(count_of(run.trace(), "memory-release"), 0);
+    // The last failure's numbers, printed under its text on row 1 (which the
+    // menu's frame crosses).
+    EXPECT_EQ(cells(run, "menu", 2, 2, 15), "480  330  0  0");
+    EXPECT_FALSE(fs::exists(dir / "QVLMENU.QPL"));
+}
+
+}  // namespace
+}  // namespace menu_tests
