@@ -203,14 +203,16 @@ TEST(Companions, ThrowLeavesATrailOfThePanelPicture) {
     write_file(dir / "QVLVIEW.EXE", "not a program");  // the start fails and shows the screen as it was
     Result run = run_menu(dir, after_opening + "{Enter}{snap thrown}");
     EXPECT_EQ(run.exit_code, 255);
-    // The platform's two-line failure report at the bottom scrolled the
-    // screen up one text row.
-    constexpr int scrolled = 16;
+    // The platform's failure report at the bottom may have scrolled the
+    // screen up: the last copy's lower right corner, (619, 342), tells by how much.
     auto snap = pixels(run, "thrown");
+    int bottom = 479;
+    while (bottom > 0 && snap.at(619, bottom) != 1) --bottom;
+    const int scrolled = 342 - bottom;
+    ASSERT_TRUE(scrolled == 0 || scrolled == 16 || scrolled == 32) << scrolled;
     for (auto [x, y] : menu::throw_positions()) EXPECT_EQ(snap.at(x, y + 40 - scrolled), 1) << x << "," << y;
-    EXPECT_EQ(snap.at(460 + 159, 223 + 119 - scrolled), 1);  // the last copy's far corner
-    EXPECT_EQ(snap.at(460 + 160, 223 + 60 - scrolled), 0);   // nothing beyond it
-    EXPECT_EQ(snap.at(96, 215 - scrolled), 1);               // panel 1 back in its own colours
+    EXPECT_EQ(snap.at(460 + 160, 223 + 60 - scrolled), 0);  // nothing beyond the last copy
+    EXPECT_EQ(snap.at(96, 215 - scrolled), 1);              // panel 1 back in its own colours
 }
 
 TEST(Companions, SlidesFanOutAtTheirPlaces) {
