@@ -16,6 +16,7 @@
 #include "slideset.h"
 #include "testing/run_program.h"
 #include "testing/snap_pixels.h"
+#include "testing/snap_text.h"
 
 namespace menu_tests {
 
@@ -117,33 +118,10 @@ inline void write_stand_in(const fs::path& dir, const std::string& name) {
 }
 inline std::string marks(const fs::path& dir) { return read_file(dir / "marks"); }
 
-// Row n (from 1) of a snap, without the blanks at its end.
-inline std::string row(const Result& run, const std::string& snap, int n) {
-    std::vector<std::string> rows = run.text(snap);
-    if (n < 1 || static_cast<size_t>(n) > rows.size()) return "<no row " + std::to_string(n) + ">";
-    std::string text = rows[static_cast<size_t>(n - 1)];
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-// The cells of row n from column `from` to column `to` (from 1), a cell
-// being one UTF-8 character; blanks at the end dropped.
-inline std::string cells(const Result& run, const std::string& snap, int n, int from, int to) {
-    std::vector<std::string> all = run.text(snap);
-    if (n < 1 || static_cast<size_t>(n) > all.size()) return "<no row " + std::to_string(n) + ">";
-    const std::string& line = all[static_cast<size_t>(n - 1)];
-    std::string text;
-    int column = 0;
-    for (size_t at = 0; at < line.size();) {
-        size_t length = 1;
-        while (at + length < line.size() && (static_cast<unsigned char>(line[at + length]) & 0xC0) == 0x80) ++length;
-        ++column;
-        if (column >= from && column <= to) text += line.substr(at, length);
-        at += length;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testing_support::cells;
+using testing_support::count_of;
+using testing_support::make_read_only;
+using testing_support::row;
 
 inline testing_support::SnapPixels pixels(const Result& run, const std::string& snap) {
     return testing_support::read_snap((run.dir / (snap + ".png")).string());
@@ -169,16 +147,6 @@ inline double trace_time(const Result& run, const std::string& prefix) {
             return std::stod(line.substr(0, blank));
     }
     return -1;
-}
-inline int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-inline void make_read_only(const fs::path& path) {
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
 }
 
 }  // namespace menu_tests
