@@ -1,8 +1,6 @@
-// End-to-end test support shared by the programs' tests: the text of a
-// snap read back by rows and cells, counting, and read-only files.
+// For tests: what a snap's NAME.txt shows, row by row and cell by cell.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,22 +50,6 @@ inline char colour_at(const Run& run, const std::string& snap, int n, int c) {
     if (n < 1 || static_cast<size_t>(n) > grid.size()) return '?';
     const std::string& line = grid[static_cast<size_t>(n - 1)];
     return c >= 1 && static_cast<size_t>(c) <= line.size() ? line[static_cast<size_t>(c - 1)] : '?';
-}
-
-inline int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-// Takes away the owner-write bit: a read-only file, or a write-protected disc.
-inline void make_read_only(const std::filesystem::path& path) {
-    using std::filesystem::perms;
-    std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
-                                 std::filesystem::perm_options::remove);
-}
-inline void make_writable(const std::filesystem::path& path) {
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
 
 }  // namespace testing_support
