@@ -105,3 +105,38 @@ TEST(Opening, WithoutItsLibraryTheMenuGoesOnAndEachPictureSaysSo) {
 
 }  // namespace
 }  // namespace menu_tests
+
+namespace menu_tests {
+namespace {
+
+TEST(Opening, ADamagedLibraryGivesFailedPicturesNeverACrash) {
+    const std::string real = read_file(fs::path(QVL_BIN_DIR) / "QVLMENU.QPL");
+    ASSERT_GT(real.size(), 100000u);
+    std::string noise(5000, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    std::string wrong_offsets = real.substr(0, 606) + std::string(2000, '\xff');
+    const struct {
+        const char* label;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"shorter than its directory", real.substr(0, 300)},
+        {"cut in the middle of the pictures", real.substr(0, real.size() / 2)},
+        {"the directory and nothing else", real.substr(0, 606)},
+        {"pictures replaced by noise", wrong_offsets},
+        {"noise", noise},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path dir = testing_support::scratch_dir("menu-damaged");
+        Cleanup cleanup{dir};
+        write_file(dir / "QVLMENU.QPL", c.bytes);
+        Result run = run_menu(dir, after_opening + "5{Enter}{Enter}{Esc}y");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(count_of(run.trace(), "picture "), 20);
+        EXPECT_EQ(read_file(dir / "QVLMENU.QPL"), c.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace menu_tests
