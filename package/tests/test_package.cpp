@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "setup_file.h"
@@ -23,11 +24,11 @@ using testing_support::write_file;
 const fs::path package_dir = QVL_PACKAGE_DIR;
 const fs::path scripts = fs::path(QVL_SOURCE_DIR) / "scripts";
 
-// What the package holds. The menu's files join it when it is built.
+// What the package holds.
 const std::set<std::string> package_files{
-    "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "KORVAN.QPL",   "KORVAN.CAT",  "manual.asc",
-    "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",  "ZIVANAT.TUT",  "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL",
-    "ZIVCYCLE.TUT",
+    "QVLMENU.EXE",  "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
+    "KORVAN.QPL",   "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
+    "ZIVANAT.TUT",  "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
 };
 
 struct Scratch {
@@ -73,37 +74,73 @@ TEST(PackageDirectory, HoldsExactlyTheProgramsAndTheirFiles) {
     EXPECT_NE(guide.find("\r\n"), std::string::npos);
 }
 
-TEST(DemoTour, RunsEveryProgramHeadlessFromAFreshCopy) {
+// Row n (from 1) of a snap's text, without the blanks at its end.
+std::string snap_row(const fs::path& snaps, const std::string& snap, int n) {
+    std::istringstream in(read_file(snaps / (snap + ".txt")));
+    std::string line;
+    for (int i = 0; i < n && std::getline(in, line); ++i) {
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+bool snap_holds(const fs::path& snaps, const std::string& snap, const std::string& part) {
+    std::string text = read_file(snaps / (snap + ".txt"));
+    return text.substr(0, text.find("\n--\n")).find(part) != std::string::npos;
+}
+
+TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     Scratch scratch("tour");
     fs::path demo = scratch.dir / "demo";
     // Something left from an earlier demo goes: the copy is made afresh.
     fs::create_directories(demo);
     write_file(demo / "QVL_CTRL.DTA", "left over");
+    write_file(demo / "QVLSETUP.INI", "left over");
     ASSERT_EQ(run_script("demo.sh", {package_dir.string(), demo.string()}, scratch.dir / "output"), 0)
         << read_file(scratch.dir / "output");
+    const fs::path snaps = demo / "snaps";
 
-    // Every stretch of the tour left its snaps, and the output names them.
-    const std::string output = read_file(scratch.dir / "output");
-    std::set<std::string> snaps;
-    for (const auto& entry : fs::directory_iterator(demo / "snaps"))
-        if (entry.path().extension() == ".png") snaps.insert(entry.path().stem().string());
-    for (const std::string part : {"installer", "catalogue", "viewer", "guide"}) {
-        bool found = false;
-        for (const auto& s : snaps) found = found || s.find(part) != std::string::npos;
-        EXPECT_TRUE(found) << part;
+    // Every program was started from the menu and handed back to it; the
+    // menu ran once at the start and once after each of them.
+    const std::string trace = read_file(snaps / "trace.log");
+    for (const std::string program : {"KORVAN.EXE", "SLIDEINS.EXE", "QVLman.EXE", "QVLVIEW.EXE"}) {
+        EXPECT_NE(trace.find("start-in-place " + program), std::string::npos) << program;
     }
-    for (const auto& s : snaps) EXPECT_NE(output.find("snaps/" + s + ".png"), std::string::npos) << s;
-    const std::string trace = read_file(demo / "snaps" / "trace.log");
-    EXPECT_NE(trace.find("picture CYC2 0 0 shown"), std::string::npos);
+    size_t menu_starts = 0;
+    for (size_t at = trace.find("start QVLMENU.EXE"); at != std::string::npos; at = trace.find("start QVLMENU.EXE", at + 1))
+        ++menu_starts;
+    EXPECT_EQ(menu_starts, 5u);
+    EXPECT_NE(trace.find("exit 0"), std::string::npos);
+
+    // What each stretch showed.
+    EXPECT_TRUE(snap_holds(snaps, "07-installed-slidesets", "ZIVANAT.SET"));
+    EXPECT_TRUE(snap_holds(snaps, "08-main-menu-teach", "TEACH"));
+    EXPECT_TRUE(snap_holds(snaps, "14-catalogue-order-form", "To Order a full printed catalogue"));
+    EXPECT_TRUE(snap_holds(snaps, "18-installer-installed", "Slideset has been Installed  okay !"));
+    EXPECT_TRUE(snap_holds(snaps, "20-guide-start", "USER GUIDE"));
+    EXPECT_TRUE(snap_holds(snaps, "22-guide-end", "end of the guide"));
+    EXPECT_EQ(snap_row(snaps, "24-viewer-second-slide", 30).substr(0, 46), " ZIVCYCLE.SET  Slide 2 of 5  Mode: TEACH ZIVAN");
+    EXPECT_TRUE(fs::exists(snaps / "26-quit-question.png"));
+    EXPECT_FALSE(fs::exists(snaps / "exhausted.png"));  // the script was not used up early
+
+    // The output names every snap.
+    const std::string output = read_file(scratch.dir / "output");
+    for (const auto& entry : fs::directory_iterator(snaps)) {
+        if (entry.path().extension() != ".png") continue;
+        EXPECT_NE(output.find("snaps/" + entry.path().filename().string()), std::string::npos) << entry.path();
+    }
 
     // The installer made ZIVCYCLE the one installed slideset in place of
     // ZIVANAT, which the demo starts with, byte for byte.
     EXPECT_EQ(read_file(demo / "QVL_CTRL.DTA"), read_file(package_dir / "ZIVCYCLE.QVL").substr(0, 136));
-    // Started at the prompt, the installer found no setup file and left the
-    // empty one its probe made; the companions wrote nothing.
-    EXPECT_TRUE(fs::exists(demo / "QVLSETUP.INI"));
-    EXPECT_EQ(read_file(demo / "QVLSETUP.INI"), "");
-    // The package itself is untouched.
+    // The menu reset record 1 at its last start; records 2 and 3 keep the
+    // tutorial choice.
+    EXPECT_EQ(read_file(demo / "QVLSETUP.INI"),
+              setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:ZIVANAT"));
+    // Nothing was left behind by the probes, and the package is untouched.
+    std::set<std::string> expected = package_files;
+    expected.insert({"QVL_CTRL.DTA", "QVLSETUP.INI", "snaps"});
+    EXPECT_EQ(names_in(demo), expected);
     EXPECT_EQ(names_in(package_dir), package_files);
 }
 
