@@ -143,6 +143,7 @@ TEST_F(Tool, ExitStatusesAndMessages) {
     save("a.png", pattern(64, 8));
     save("one.png", pattern(3, 3));
     ASSERT_EQ(tool("build LIB.QPL A=a.png").status, 0);
+    fs::copy_file("LIB.QPL", "odd..name.QPL");
     struct Case {
         std::string args;
         int status;
@@ -168,6 +169,9 @@ TEST_F(Tool, ExitStatusesAndMessages) {
         {"build NEW.QPL A=a.png --palette rainbow", 2, "--palette rainbow"},
         {"extract LIB.QPL NOSUCH out.png", 1, "LIB.QPL: no picture NOSUCH"},
         {"list a.png", 2, ".QPL"},
+        // The component finds files by DOS names: never one that names
+        // another place.
+        {"info odd..name.QPL A", 1, "cannot read odd..name.QPL: the picture library takes no name with"},
     };
     for (const Case& c : cases) {
         fs::remove("out.png");
