@@ -88,6 +88,7 @@ void routines(uint8_t choice, int16_t x, int16_t y) {
     screen::select_graphics_mode();
     qpl_set_mode(12);
     use_program(program);
+    ramp_palette(y);  // any word as the ramp selector
     open_picture_library(names[(choice >> 4) & 3]);
     std::vector<std::string> shown = library_state().library_open ? entry_names() : std::vector<std::string>{};
     shown.push_back(std::string("NOSUCH\0", 7));
