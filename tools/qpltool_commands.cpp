@@ -219,7 +219,8 @@ public:
             why_ = "the picture library takes no name with \\, : or ..";
             return;
         }
-        home_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A place to come back to, also from a directory that may not be read.
+        home_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (home_ < 0) {
             why_ = std::string("the current directory: ") + std::strerror(errno);
             return;
