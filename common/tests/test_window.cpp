@@ -35,6 +35,7 @@
 #include "backend_window.h"
 #include "font.h"
 #include "testing/run_program.h"
+#include "testing/xvfb.h"
 #include "vga.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
@@ -96,6 +97,14 @@ TEST(WindowKeys, PressesGiveTheBiosKeysOrLeaveTheCharacterToTextInput) {
         {SDL_SCANCODE_M, SDLK_m, KMOD_LALT, ext(50)},
         {SDL_SCANCODE_1, SDLK_1, KMOD_LALT, ext(120)},
         {SDL_SCANCODE_0, SDLK_0, KMOD_LALT, ext(129)},
+        {SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT, ext(130)},
+        {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_RALT, ext(131)},
+        {SDL_SCANCODE_F5, SDLK_F5, 0, ext(63)},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_LSHIFT, ext(88)},
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, ext(138)},
+        {SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LSHIFT, ext(71)},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_LALT, Key{}},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LCTRL, ext(143)},
         // A layout's letters follow the layout: the key marked Z on a
         // German keyboard gives Alt-Z.
         {SDL_SCANCODE_Y, SDLK_z, KMOD_LALT, ext(44)},
@@ -307,66 +316,9 @@ bool wait_until(const std::function<bool()>& ready, double seconds) {
     return true;
 }
 
-// One Xvfb server for the tests of this process, found through -displayfd
-// so that parallel runs never fight over a display number.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;  // ":N"
-    std::string failure;
-};
-XServer xserver;
-
-void start_xserver() {
-    if (!xserver.display.empty() || !xserver.failure.empty()) return;
-    int fds[2];
-    if (pipe(fds) != 0) {
-        xserver.failure = "no pipe";
-        return;
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (pid > 0 && std::chrono::steady_clock::now() < until && number.find('\n') == std::string::npos) {
-        if (poll(&wait, 1, 200) <= 0) continue;
-        char buffer[32];
-        ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        number.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (pid < 0 || number.find('\n') == std::string::npos) {
-        xserver.failure = pid < 0 ? "fork failed" : "Xvfb (package xvfb) did not report a display";
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        return;
-    }
-    xserver.pid = pid;
-    xserver.display = ":" + number.substr(0, number.find('\n'));
-    setenv("DISPLAY", xserver.display.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-}
-
-void stop_xserver() {
-    if (xserver.pid > 0) {
-        kill(xserver.pid, SIGTERM);
-        waitpid(xserver.pid, nullptr, 0);
-    }
-    xserver = XServer{};
-}
+using testing_support::start_xserver;
+using testing_support::stop_xserver;
+using testing_support::xserver;
 
 // A program running in a window; ended by the test if it outlives it.
 struct Running {
@@ -712,6 +664,7 @@ TEST_F(WindowOnX, ClosingTheWindowEndsTheProgramAsANormalEnd) {
     ASSERT_TRUE(run.wait_exit(10)) << "the program went on after its window was closed";
     EXPECT_EQ(run.exit_code, 0);
     std::string trace = run.trace();
+    EXPECT_NE(trace.find(" end-requested 0\n"), std::string::npos) << trace;
     EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
 }
 

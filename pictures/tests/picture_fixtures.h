@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,22 +72,14 @@ inline std::vector<uint8_t> hand_record(const PictureHeader& h, const std::vecto
     return e.bytes;
 }
 
-// A fresh directory of its own right under the temporary directory (TMPDIR
-// when set), so that removing it leaves nothing behind; no shared parent
-// that another test might be creating or removing at the same moment.
-inline fs::path scratch_directory(const std::string& label) {
-    std::string pattern = (fs::temp_directory_path() / ("qvl-" + label + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch directory: " + pattern);
-    return pattern;
-}
-
 // Every test runs in a fresh current directory with the platform reset and
 // the screen in mode 12 (or `mode`), the component declared and a buffer.
 class PictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = scratch_directory("pictures");
         previous_ = fs::current_path();
+        dir_ = testing_support::scratch_dir("pictures");
+        ASSERT_FALSE(dir_.empty()) << "no scratch directory";
         fs::current_path(dir_);
         files::reset();
         keyboard::reset();
@@ -100,9 +91,10 @@ protected:
         reset_library();
         files::reset();
         fs::current_path(previous_);
+        // Gone at once: a 4 GiB sparse library need not wait for the end
+        // of the process.
         std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-        EXPECT_FALSE(fs::exists(dir_)) << "the scratch directory stays behind: " << dir_;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
     // Declares the mode to the screen and the component, with a buffer.
