@@ -5,6 +5,7 @@
 # headless on a tour through every program, and each screen it passes is
 # left as a snap (PNG and text) in DEMO_DIR/snaps.
 set -eu
+scripts=$(cd "$(dirname "$0")" && pwd)
 package="${1:-build/package}"
 demo="${2:-build/demo}"
 if [ ! -f "$package/QVLMENU.EXE" ]; then
@@ -26,20 +27,13 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QVL_KEYS:-}" ]; then
     exec ./QVLMENU.EXE
 fi
 
-# No display: the tour. Every program hands back to the menu, which starts
-# again from its opening each time ({wait 2} lets the opening pass).
+# No display: the tour of tour.keys beside this script.
+tour=$(grep -v '^#' "$scripts/tour.keys" | tr -d '\n')
 mkdir -p snaps
 rm -f snaps/trace.log
-opening='{snap 01-opening}{wait 2}{snap 02-main-menu}{Right}{snap 03-panel-lit}'
-modes='5{Enter}{snap 04-tutorial-modes}{PgDn}{PgDn}{snap 05-teach-mode}{PgUp}zivanat{Enter}{snap 06-slideset-named}{F2}{snap 07-installed-slidesets}{Enter}{snap 08-main-menu-teach}'
-catalogue='4{Enter}{snap 09-catalogue-title}x{snap 10-catalogue-notice}x{snap 11-catalogue-page-1}1{snap 12-catalogue-item}x{PgDn}{snap 13-catalogue-page-2}{Esc}{snap 14-catalogue-order-form}x{wait 2}{snap 15-main-menu-again}'
-installer='3{Enter}{snap 16-installer-tasks}{Enter}zivcycle{snap 17-installer-name}{Enter}{wait 3}{snap 18-installer-installed}{wait 12}{Esc}{snap 19-installer-quit}y{wait 2}'
-guide='2{Enter}{snap 20-guide-start}{PgDn}{snap 21-guide-page-2}{End}{snap 22-guide-end}{Esc}{wait 2}'
-viewer='1{Enter}{snap 23-viewer-first-slide}{PgDn}{snap 24-viewer-second-slide}{End}{snap 25-viewer-last-slide}{Esc}{wait 2}'
-quit='{Esc}{snap 26-quit-question}y'
 status=0
 QVL_DISPLAY=headless QVL_SPEED="${QVL_SPEED:-0}" QVL_SNAP_DIR=snaps QVL_TRACE=snaps/trace.log \
-    QVL_KEYS="$opening$modes$catalogue$installer$guide$viewer$quit" ./QVLMENU.EXE || status=$?
+    QVL_KEYS="$tour" ./QVLMENU.EXE || status=$?
 if [ "$status" -ne 0 ]; then
     echo "demo.sh: the tour ended with exit code $status (see $(pwd)/snaps)" >&2
     exit 1

@@ -14,6 +14,7 @@
 
 #include "setup_file.h"
 #include "testing/run_program.h"
+#include "testing/xvfb.h"
 
 namespace {
 
@@ -47,15 +48,26 @@ std::set<std::string> names_in(const fs::path& dir) {
     return names;
 }
 
-// Runs a script with its arguments, without a display or a key script of
-// the caller's; its exit code, and what it printed in `output`.
-int run_script(const std::string& script, const std::vector<std::string>& args, const fs::path& output) {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QVL_KEYS -u QVL_SPEED sh '" +
-                          (scripts / script).string() + "'";
+// Runs a script with its arguments and `env`, without a display or a key
+// script of the caller's; its exit code, and what it printed in `output`.
+int run_script(const std::string& script, const std::vector<std::string>& args, const fs::path& output,
+               const std::map<std::string, std::string>& env = {}) {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QVL_KEYS -u QVL_SPEED -u QVL_TRACE -u QVL_SNAP_DIR";
+    for (const auto& [name, value] : env) command += " " + name + "='" + value + "'";
+    command += " sh '" + (scripts / script).string() + "'";
     for (const auto& a : args) command += " '" + a + "'";
     command += " >'" + output.string() + "' 2>&1";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The tour of `make demo` as one key script: tour.keys without its notes.
+std::string tour_keys() {
+    std::istringstream in(read_file(scripts / "tour.keys"));
+    std::string keys;
+    for (std::string line; std::getline(in, line);)
+        if (!line.starts_with("#")) keys += line;
+    return keys;
 }
 
 TEST(PackageDirectory, HoldsExactlyTheProgramsAndTheirFiles) {
@@ -215,5 +227,45 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
     }
     fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
 }
+
+#if __has_include(<SDL.h>)
+
+// `make demo` with a display: the menu in a window, here on a private Xvfb
+// server, typed at with the headless tour's keys.
+class DemoWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing_support::start_xserver(); }
+    static void TearDownTestSuite() { testing_support::stop_xserver(); }
+    void SetUp() override {
+        if (testing_support::xserver.display.empty())
+            GTEST_SKIP() << "Xvfb cannot start here: " << testing_support::xserver.failure;
+    }
+};
+
+TEST_F(DemoWindow, TheMenuOpensInAWindowAndEveryProgramComesBackToIt) {
+    Scratch scratch("window");
+    fs::path demo = scratch.dir / "demo", snaps = scratch.dir / "snaps";
+    fs::create_directories(snaps);
+    std::map<std::string, std::string> env{
+        {"DISPLAY", testing_support::xserver.display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
+        {"QVL_SPEED", "0"}, {"QVL_KEYS", tour_keys()}, {"QVL_SNAP_DIR", snaps.string()},
+        {"QVL_TRACE", (scratch.dir / "trace.log").string()}};
+#if defined(__SANITIZE_ADDRESS__)
+    env["ASAN_OPTIONS"] = "detect_leaks=0";  // SDL's own allocations at exit
+#endif
+    ASSERT_EQ(run_script("demo.sh", {package_dir.string(), demo.string()}, scratch.dir / "output", env), 0)
+        << read_file(scratch.dir / "output");
+    const std::string trace = read_file(scratch.dir / "trace.log");
+    EXPECT_NE(read_file(scratch.dir / "output").find("Starting QVLMENU.EXE in"), std::string::npos);
+    for (const std::string program : {"KORVAN.EXE", "SLIDEINS.EXE", "QVLman.EXE", "QVLVIEW.EXE"}) {
+        EXPECT_NE(trace.find("start-in-place " + program), std::string::npos) << program;
+    }
+    EXPECT_TRUE(fs::exists(snaps / "24-viewer-second-slide.png"));
+    EXPECT_TRUE(fs::exists(snaps / "26-quit-question.png"));
+    EXPECT_FALSE(fs::exists(snaps / "exhausted.png"));
+    EXPECT_EQ(read_file(demo / "QVL_CTRL.DTA"), read_file(package_dir / "ZIVCYCLE.QVL").substr(0, 136));
+}
+
+#endif
 
 }  // namespace
