@@ -124,6 +124,12 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     EXPECT_EQ(menu_starts, 5u);
     EXPECT_NE(trace.find("exit 0"), std::string::npos);
 
+    // Every snap the tour asks for was taken.
+    const std::string keys = tour_keys();
+    for (size_t at = keys.find("{snap "); at != std::string::npos; at = keys.find("{snap ", at + 1)) {
+        const std::string name = keys.substr(at + 6, keys.find('}', at) - at - 6);
+        EXPECT_TRUE(fs::exists(snaps / (name + ".png"))) << name;
+    }
     // What each stretch showed.
     EXPECT_TRUE(snap_holds(snaps, "07-installed-slidesets", "ZIVANAT.SET"));
     EXPECT_TRUE(snap_holds(snaps, "08-main-menu-teach", "TEACH"));
