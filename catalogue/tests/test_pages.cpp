@@ -37,9 +37,10 @@ TEST(CataloguePages, EachItemShowsItsFifteenRecordsOnItsRows) {
         int first_row;
     };
     const std::vector<Case> cases = {
-        {"1", 17, 15},          {"2", 33, 15},          {"4", 65, 15},          {"5", 81, 2},
-        {"6", 97, 2},           {"{PgDn}1", 113, 15},   {"{PgDn}3", 145, 15},   {"{PgDn}5", 177, 2},
-        {"{PgDn}6", 193, 2},    {"{PgDn}{PgUp}1", 17, 15},
+        {"1", 17, 15},          {"2", 33, 15},          {"3", 49, 15},          {"4", 65, 15},
+        {"5", 81, 2},           {"6", 97, 2},           {"{PgDn}1", 113, 15},   {"{PgDn}2", 129, 15},
+        {"{PgDn}3", 145, 15},   {"{PgDn}4", 161, 15},   {"{PgDn}5", 177, 2},    {"{PgDn}6", 193, 2},
+        {"{PgDn}{PgUp}1", 17, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -114,13 +115,17 @@ TEST(CataloguePages, PagingPastEitherEndBeepsAndKeepsThePage) {
         std::string keys;  // from page 1
         std::string refused;
         std::string label;
+        std::string while_beeping;
     };
-    for (const Case& c : {Case{"{PgUp}", "key {PgUp}", " Page:  1"}, Case{"{PgDn}{PgDn}", "key {PgDn}\n", " Page:  2"}}) {
+    for (const Case& c : {Case{"{PgUp}", "key {PgUp}", " Page:  1", " Page: FIRST!"},
+                          Case{"{PgDn}{PgDn}", "key {PgDn}\n", " Page:  2", " Page:  LAST!"}}) {
         SCOPED_TRACE(c.keys);
         Scratch dir("paging");
         lay_out_numbered(dir);
-        Result run = run_viewer(dir, to_page_1 + c.keys + "{snap after}{Esc}x");
+        Result run = run_viewer(dir, to_page_1 + c.keys + "{snap after}{Esc}x", {{"QVL_SNAP_AT_BEEP", "bell"}});
         EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(cells(run, "bell1", 1, 32, 44), c.while_beeping);
+        EXPECT_FALSE(fs::exists(dir / "bell2.txt"));
         EXPECT_EQ(cells(run, "after", 1, 32, 44), c.label);
         // The refused key: a beep of 0.2 s, while " Page: FIRST!" or
         // " Page:  LAST!" stands, and no picture.
