@@ -215,6 +215,44 @@ TEST(CatalogueStartUpNotices, TheTimedOnesBeepAndWaitTheirSecondsWhenNoKeyComes)
     }
 }
 
+TEST(CatalogueStartUpNotices, EachBeepsAfterItsOwnLinesAndBeforeTheRest) {
+    // The missing-file notice beeps after its first four lines, before the
+    // three extra ones and its prompt.
+    struct Case {
+        std::string label;
+        std::function<void(const Scratch&)> lay_out;
+        std::string faults;
+        std::vector<std::vector<std::string>> at_bells;  // the screen at bell 1, 2, ...
+    };
+    const std::vector<std::string> length_notice{"KORVAN.CAT has incorrect number of lines...",
+                                                 "Only pictures can be displayed !"};
+    const std::vector<std::string> library_notice{
+        "The Korvan pictures file : KORVAN.QPL is missing from directory!", "                       or",
+        "An error has prevented the picture library from opening!"};
+    const std::vector<Case> cases = {
+        {"incorrect length", [](const Scratch& d) { lay_out(d, numbered_catalogue(303)); }, "",
+         {length_notice, files_notice_head}},
+        {"no KORVAN.CAT", [](const Scratch& d) { fs::copy_file(built_library, d / "KORVAN.QPL"); }, "",
+         {files_notice_head}},
+        {"KORVAN.CAT fails to open", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
+         "open:KORVAN.CAT", {files_notice_head}},
+        {"no korvan.qpl", [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "",
+         {files_notice_head, library_notice}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch dir("bells");
+        c.lay_out(dir);
+        std::map<std::string, std::string> env{{"QVL_SNAP_AT_BEEP", "bell"}};
+        if (!c.faults.empty()) env["QVL_FAULTS"] = c.faults;
+        Result run = run_viewer(dir, "xxxx{Esc}x", env);
+        EXPECT_EQ(run.exit_code, 0);
+        for (size_t i = 0; i < c.at_bells.size(); ++i)
+            EXPECT_EQ(rows(run, "bell" + std::to_string(i + 1)), c.at_bells[i]) << "bell " << i + 1;
+        EXPECT_FALSE(fs::exists(dir / ("bell" + std::to_string(c.at_bells.size() + 1) + ".txt")));
+    }
+}
+
 TEST(CatalogueTextColour, StaysLightRedForTheRestOfTheRunAfterAStartUpNotice) {
     struct Case {
         std::string label;
