@@ -238,7 +238,7 @@ TEST(CataloguePages, RecordsAreShownByteForByteAndBlanksCoverThePicture) {
 TEST(CataloguePages, WithoutTheTextAnItemKeyShowsTheNoticeAndThenThePageItCameFrom) {
     Scratch dir("unavailable");
     fs::copy_file(built_library, dir / "KORVAN.QPL");
-    Result run = run_viewer(dir, "xxx{PgDn}3{snap notice}{ahead 12345}x{snap back}{PgDn}{snap still}{Esc}x");
+    Result run = run_viewer(dir, "xxx{PgDn}{ahead 3ab}{snap notice}x{snap back}{PgDn}{snap still}{Esc}x");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(rows(run, "notice"),
               (std::vector<std::string>{
@@ -250,8 +250,9 @@ TEST(CataloguePages, WithoutTheTextAnItemKeyShowsTheNoticeAndThenThePageItCameFr
                   "",
                   "Press any key to return to page 1...",
               }));
-    // The notice's flush took the keys typed on it; page 2 is drawn again
-    // without its label, and stays the page.
+    // The notice's flush took the keys typed after the item key, so the
+    // notice waited for a key of its own; page 2 is drawn again without its
+    // label, and stays the page.
     const std::string after = trace_from(run, "snap notice");
     EXPECT_LT(after.find("picture page2 0 0 shown"), after.find("snap back"));
     EXPECT_EQ(cells(run, "back", 1, 32, 44).find("Page:"), std::string::npos);
