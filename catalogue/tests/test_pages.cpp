@@ -85,6 +85,8 @@ TEST(CataloguePages, TheNoticeIsBlockZeroUnderItsHeaderDrawnInTheTitleRamp) {
     for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{50, 20}, std::pair{580, 140}})
         EXPECT_EQ(shown.at(x, y), 15) << x << "," << y;
     EXPECT_EQ(shown.at(51, 21), 0);
+    for (auto [x, y] : {std::pair{300, 141}, std::pair{581, 80}, std::pair{300, 19}, std::pair{49, 80}})
+        EXPECT_EQ(shown.at(x, y), 0) << x << "," << y;  // just outside the inner frame
 
     // Drawn while the title's ramp is in force; the pages' ramp comes in
     // before the key that leaves it.
