@@ -314,6 +314,9 @@ void beep() {
     timer::advance(beep_seconds);
 }
 
-void reset() { state = ScreenState{}; }
+void reset() {
+    state = ScreenState{};
+    beeps_snapped = 0;
+}
 
 }  // namespace screen
