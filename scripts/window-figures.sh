@@ -1,0 +1,53 @@
+#!/bin/sh
+# The window's costs, measured as a user meets them: a private Xvfb, the
+# installer's name prompt waiting for a key (its cursor drawn anew on every
+# poll), and the echo program waiting in a plain key wait. For each: CPU
+# over 10 s (/proc/PID/stat utime+stime), context switches a second, peak
+# memory (VmHWM) and threads. Usage: scripts/window-figures.sh [BUILD_DIR]
+set -eu
+build=$(cd "${1:-build}" && pwd)
+seconds=${QVL_FIGURE_SECONDS:-10}
+work=$(mktemp -d "${TMPDIR:-/tmp}/qvl-figures.XXXXXX")
+xvfb=""
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+i=0
+while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+switches() {
+    cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n }'
+}
+field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
+
+measure() {  # label program keys
+    dir="$work/$1"
+    mkdir -p "$dir"
+    (cd "$dir" && QVL_DISPLAY=window SDL_AUDIODRIVER=dummy QVL_KEYS="$3" exec "$2") >/dev/null 2>&1 &
+    pid=$!
+    sleep 2
+    t0=$(ticks $pid); s0=$(switches $pid)
+    sleep "$seconds"
+    t1=$(ticks $pid); s1=$(switches $pid)
+    awk -v label="$1" -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v hz="$(getconf CLK_TCK)" \
+        -v n="$seconds" -v peak="$(field $pid VmHWM)" -v threads="$(field $pid Threads)" 'BEGIN {
+        printf "%-24s CPU %6.2f%%  switches/s %7.1f  peak %6.1f MiB  threads %s\n",
+            label, t * 100 / hz / n, s / n, peak / 1024, threads }'
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+}
+
+measure "installer name prompt" "$build/bin/SLIDEINS.EXE" "{Enter}"
+measure "installer task menu" "$build/bin/SLIDEINS.EXE" ""
+measure "echo key wait" "$build/tests/qvl_echo" ""
