@@ -82,6 +82,15 @@ Case random_case(uint32_t seed) {
         Encoded e = encode_picture({img, x, y, nibble ? Layout::nibble : Layout::byte_row, c.mode, std::nullopt});
         if (e.ok()) c.record = e.bytes;
     }
+    if (!c.record.empty() && rng() % 4 == 0) {
+        // A parcel that holds fewer bytes than its rows need: the row it
+        // breaks off in is drawn as far as it came.
+        PictureHeader h = parse_header(std::span<const uint8_t, header_size>(c.record.data(), header_size));
+        auto& parcel = h.parcels[rng() % static_cast<unsigned>(h.last_parcel + 1)];
+        if (parcel.bytes > 2) parcel.bytes = static_cast<uint16_t>(parcel.bytes - 1 - rng() % (parcel.bytes / 2));
+        auto head = store_header(h);
+        std::copy(head.begin(), head.end(), c.record.begin());
+    }
     if (!c.record.empty() && rng() % 5 == 0) c.record.resize(c.record.size() - 1 - rng() % (c.record.size() / 2));
     c.x = rng() % 3 == 0 ? 800 : static_cast<int16_t>(static_cast<int>(rng() % 700) - 30);
     c.y = static_cast<int16_t>(static_cast<int>(rng() % 520) - 20);
