@@ -15,12 +15,17 @@
 #include <cstring>
 #include <unordered_map>
 
+#include <poll.h>
+
 #include "backend.h"
 #include "cp437.h"
 #include "programs.h"
 #include "snap.h"
 #include "trace.h"
 #include "vga.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <SDL_syswm.h>
 
 namespace backend {
 
@@ -273,18 +278,28 @@ constexpr double bell_hertz = 1193182.0 / 0x533;
 constexpr double bell_seconds = 0.2;
 // A program busy drawing still has its window answered this often.
 constexpr double event_look_seconds = 0.05;
+// After this many frame slots without a change a polling program rests:
+// it is looked at every resting_stride frames (6: 10 times a second at 60 Hz).
+constexpr int still_frames_before_resting = 30;
+constexpr int resting_stride = 6;
 
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     Frame frame;
-    uint64_t shown_generation = 0;
+    uint64_t shown_generation = 0;   // vga::settled_generation() of the frame shown
+    uint64_t looked_at = 0;          // vga::generation() when the screen was last looked at
     bool shown_any = false;  // a frame of the emulated screen was converted
     bool redraw = false;     // the window needs the frame again (exposed, resized)
     bool pending = false;    // a change waits for the next frame slot
+    int still_frames = 0;    // frame slots in a row that found nothing new to show
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_frame{};
     Clock::time_point last_look{};
+    Clock::time_point last_key{};
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* x_display = nullptr;  // SDL's X connection, when on X
+#endif
     Geometry windowed;       // place and size when not full screen
     bool fullscreen = false;
     bool swallow_text = false;  // the key press just handled also sends its text
@@ -308,7 +323,8 @@ void note_windowed_geometry() {
 
 void draw_frame() {
     if (state.window == nullptr) return;
-    uint64_t generation = vga::generation();
+    state.looked_at = vga::generation();
+    uint64_t generation = vga::settled_generation();
     if (!state.shown_any || generation != state.shown_generation) {
         if (upload_frame(state.renderer, state.frame)) {
             state.shown_generation = generation;
@@ -347,6 +363,7 @@ void deliver(const keyboard::Key& key) {
     if (key.empty()) return;
     keyboard::post_key(key);
     state.keys_came = true;
+    state.last_key = Clock::now();
 }
 
 void key_down(const SDL_KeyboardEvent& event) {
@@ -414,41 +431,103 @@ void handle_waiting_events() {
     state.last_look = Clock::now();
 }
 
+// A round of SDL's event pump costs a dozen calls into Xlib and the kernel.
+// On X the connection itself tells whether anything came, so a waiting
+// program asks it first, sleeping up to `ms` in poll(). SDL is pumped
+// anyway now and then, and often just after a key (an input method's text
+// may follow it on a connection of its own).
+bool events_may_have_come(int ms) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    if (seconds_since(state.last_look) >= 0.25 || seconds_since(state.last_key) < 1.0) {
+        if (ms > 0) SDL_Delay(static_cast<Uint32>(std::min(ms, 10)));
+        return true;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr) {
+        if (XEventsQueued(state.x_display, QueuedAlready) > 0) return true;
+        pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
+        return poll(&connection, 1, ms) != 0;
+    }
+#endif
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms) == 1) handle(event);
+    return true;
+}
+
+void look_for_events() {
+    if (events_may_have_come(0)) handle_waiting_events();
+}
+
+// The event wait is where a waiting program sleeps.
+void wait_for_events(int ms) {
+    if (events_may_have_come(std::max(ms, 1))) handle_waiting_events();
+}
+
 double until_next_frame() { return state.frame_seconds - seconds_since(state.last_frame); }
+
+// Something was written since the screen was last looked at.
+bool written() { return !state.shown_any || vga::generation() != state.looked_at; }
+
+// A frame slot has come with something to show, perhaps: the screen is
+// looked at, and drawn only when it settled on something new (a change
+// undone before the slot, like a cursor drawn anew, is nothing to show).
+// The slot is used either way, so that the next look is a frame later.
+void frame_slot() {
+    state.pending = false;
+    if (state.redraw || !state.shown_any || vga::settled_generation() != state.shown_generation) {
+        state.still_frames = 0;
+        draw_frame();
+        return;
+    }
+    ++state.still_frames;
+    state.looked_at = vga::generation();
+    state.last_frame = Clock::now();
+}
 
 void window_present() {
     if (state.window == nullptr) return;
-    if (seconds_since(state.last_look) >= event_look_seconds) handle_waiting_events();
-    bool changed = !state.shown_any || vga::generation() != state.shown_generation;
-    if (!changed && !state.redraw) return;
+    if (seconds_since(state.last_look) >= event_look_seconds) look_for_events();
+    if (!written() && !state.redraw) return;
     // At most one frame per refresh of the display; the change left over is
     // shown by the next present or when the program waits.
     if (until_next_frame() > 0) {
         state.pending = true;
         return;
     }
-    draw_frame();
+    frame_slot();
 }
 
 void window_pump(double seconds) {
     if (state.window == nullptr) return;
     state.keys_came = false;
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
-    handle_waiting_events();
+    look_for_events();
     for (;;) {
-        if ((state.pending || state.redraw) && until_next_frame() <= 0) draw_frame();
+        if ((state.pending || state.redraw) && until_next_frame() <= 0) frame_slot();
         if (state.keys_came) return;
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
         double wait = left;
         if (state.pending || state.redraw) wait = std::min(wait, std::max(until_next_frame(), 0.0));
-        int ms = static_cast<int>(std::ceil(wait * 1000.0));
-        SDL_Event event;
-        // The event wait is where a waiting program sleeps.
-        if (SDL_WaitEventTimeout(&event, std::max(ms, 1)) == 1) {
-            handle(event);
-            handle_waiting_events();
-        }
+        wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
+    }
+}
+
+void window_next_frame() {
+    if (state.window == nullptr) return;
+    state.keys_came = false;
+    // Nothing to show: the next look is a whole frame away. A screen that
+    // stood still for a while is looked at every few frames only, so that
+    // a program polling the keyboard in a loop costs next to nothing; a key
+    // still ends the wait at once.
+    const bool to_show = written() || state.redraw || state.pending;
+    double wait = to_show ? std::max(until_next_frame(), 0.0) : state.frame_seconds;
+    if (state.still_frames >= still_frames_before_resting) wait += (resting_stride - 1) * state.frame_seconds;
+    wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
+    if (written() || state.redraw || state.pending) {
+        if (until_next_frame() <= 0) frame_slot();
+    } else if (!state.keys_came) {
+        ++state.still_frames;
     }
 }
 
@@ -564,6 +643,12 @@ bool window_open() {
         return false;
     }
     SDL_SetWindowMinimumSize(state.window, 160, 120);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo system{};
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(state.window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11)
+        state.x_display = system.info.x11.display;
+#endif
     SDL_DisplayMode display{};
     if (SDL_GetWindowDisplayMode(state.window, &display) == 0 && display.refresh_rate > 0)
         state.frame_seconds = 1.0 / display.refresh_rate;
@@ -579,6 +664,7 @@ bool window_open() {
 const Backend window_backend{
     "window",    true,          window_open,    window_present,
     window_pump, window_bell,   window_handoff, window_close,
+    window_next_frame,
 };
 
 }  // namespace

@@ -110,10 +110,10 @@ void wait_point(Waiting waiting, double until) {
     }
     switch (waiting) {
         case Waiting::poll:
-            // A program polling the keyboard sleeps in the event wait a
-            // moment, so that it does not spin.
-            shown.present();
-            shown.pump(0.01);
+            // A program polling the keyboard sleeps until the next key or
+            // the next frame, so that it neither spins nor lags: what it
+            // drew between two polls is shown once, at the frame.
+            shown.next_frame();
             timer::follow_real_time();
             break;
         case Waiting::timed: wait_for_real_keys(shown, until); break;

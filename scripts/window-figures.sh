@@ -1,8 +1,10 @@
 #!/bin/sh
 # The window's costs, measured as a user meets them: a private Xvfb, the
 # installer's name prompt waiting for a key (its cursor drawn anew on every
-# poll), and the echo program waiting in a plain key wait. For each: CPU
-# over 10 s (/proc/PID/stat utime+stime), context switches a second, peak
+# poll), the task menu waiting for a key, and the echo program polling the
+# keyboard in a loop. For each: CPU over 10 s (the run time of all its
+# threads in /proc/PID/task/*/schedstat, to the nanosecond; utime+stime in
+# /proc/PID/stat count whole 10 ms ticks), context switches a second, peak
 # memory (VmHWM) and threads. Usage: scripts/window-figures.sh [BUILD_DIR]
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -25,7 +27,7 @@ DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 unset WAYLAND_DISPLAY
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+nanoseconds() { cat /proc/"$1"/task/*/schedstat | awk '{ n += $1 } END { printf "%d", n }'; }
 switches() {
     cat /proc/"$1"/task/*/status | awk '/ctxt_switches/ { n += $2 } END { print n }'
 }
@@ -37,17 +39,17 @@ measure() {  # label program keys
     (cd "$dir" && QVL_DISPLAY=window SDL_AUDIODRIVER=dummy QVL_KEYS="$3" exec "$2") >/dev/null 2>&1 &
     pid=$!
     sleep 2
-    t0=$(ticks $pid); s0=$(switches $pid)
+    t0=$(nanoseconds $pid); s0=$(switches $pid)
     sleep "$seconds"
-    t1=$(ticks $pid); s1=$(switches $pid)
-    awk -v label="$1" -v t="$((t1 - t0))" -v s="$((s1 - s0))" -v hz="$(getconf CLK_TCK)" \
+    t1=$(nanoseconds $pid); s1=$(switches $pid)
+    awk -v label="$1" -v t="$((t1 - t0))" -v s="$((s1 - s0))" \
         -v n="$seconds" -v peak="$(field $pid VmHWM)" -v threads="$(field $pid Threads)" 'BEGIN {
-        printf "%-24s CPU %6.2f%%  switches/s %7.1f  peak %6.1f MiB  threads %s\n",
-            label, t * 100 / hz / n, s / n, peak / 1024, threads }'
+        printf "%-24s CPU %6.3f%%  switches/s %7.1f  peak %6.1f MiB  threads %s\n",
+            label, t / 1e7 / n, s / n, peak / 1024, threads }'
     kill $pid 2>/dev/null || true
     wait $pid 2>/dev/null || true
 }
 
 measure "installer name prompt" "$build/bin/SLIDEINS.EXE" "{Enter}"
 measure "installer task menu" "$build/bin/SLIDEINS.EXE" ""
-measure "echo key wait" "$build/tests/qvl_echo" ""
+measure "echo polling" "$build/tests/qvl_echo" ""

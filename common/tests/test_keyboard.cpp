@@ -131,7 +131,7 @@ TEST_F(Keyboard, RemainderCarriesTypedAheadKeysAndTheRestOfTheScript) {
 int idle_pumps = 0;
 const backend::Backend idle_keyboard{
     "idle", true, [] { return true; }, [] {}, [](double) { ++idle_pumps; }, [] {},
-    [] { return std::string(); }, [] {},
+    [] { return std::string(); }, [] {}, [] {},
 };
 
 TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
