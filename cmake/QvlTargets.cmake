@@ -34,3 +34,47 @@ function(qvl_add_benchmarks prefix)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
   endforeach()
 endfunction()
+
+# qvl_picture_library(TARGET OUTPUT path.QPL [PALETTE p] PICTURES entry...)
+# Builds a picture library from artwork kept in the repository. An entry is
+# NAME=FILE[@X,Y][:nibble][:palette=P], FILE relative to the calling
+# directory: an SVG is rendered with rsvg-convert at its own size (draw an
+# opaque background: nothing is blended), a PNG is taken as it is; qpltool
+# then maps true colours to the nearest of palette P (PALETTE for all
+# entries, default standard) and encodes them for mode 12.
+function(qvl_picture_library target)
+  cmake_parse_arguments(ARG "" "OUTPUT;PALETTE" "PICTURES" ${ARGN})
+  if(NOT ARG_PALETTE)
+    set(ARG_PALETTE standard)
+  endif()
+  find_program(QVL_RSVG_CONVERT rsvg-convert REQUIRED)
+  set(entries)
+  set(depends)
+  foreach(entry ${ARG_PICTURES})
+    if(NOT entry MATCHES "^([A-Za-z0-9]+)=([^@:]+)(.*)$")
+      message(FATAL_ERROR "${target}: ${entry} is not NAME=FILE[@X,Y][:nibble][:palette=P]")
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(source ${CMAKE_CURRENT_SOURCE_DIR}/${CMAKE_MATCH_2})
+    set(rest "${CMAKE_MATCH_3}")
+    if(source MATCHES "\\.svg$")
+      set(image ${CMAKE_CURRENT_BINARY_DIR}/${target}_art/${name}.png)
+      add_custom_command(
+        OUTPUT ${image}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${target}_art
+        COMMAND ${QVL_RSVG_CONVERT} -o ${image} ${source}
+        DEPENDS ${source}
+        COMMENT "Rendering ${name} for ${target}")
+    else()
+      set(image ${source})
+    endif()
+    list(APPEND entries "${name}=${image}${rest}")
+    list(APPEND depends ${image})
+  endforeach()
+  add_custom_command(
+    OUTPUT ${ARG_OUTPUT}
+    COMMAND qpltool build ${ARG_OUTPUT} ${entries} --palette ${ARG_PALETTE}
+    DEPENDS qpltool ${depends}
+    COMMENT "Building ${ARG_OUTPUT}")
+  add_custom_target(${target} ALL DEPENDS ${ARG_OUTPUT})
+endfunction()

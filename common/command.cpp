@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_text.h"
 #include "keyboard.h"
 #include "programs.h"
 #include "screen.h"
@@ -20,11 +21,7 @@
 namespace programs {
 namespace {
 
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
+using dos_text::upper;
 
 std::vector<std::string> words_of(std::string_view text) {
     std::vector<std::string> words;

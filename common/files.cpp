@@ -11,6 +11,7 @@
 #include <climits>
 #include <vector>
 
+#include "dos_text.h"
 #include "trace.h"
 
 namespace files {
@@ -82,7 +83,7 @@ Error from_errno(int error) {
     }
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using dos_text::upper;
 
 bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -310,9 +311,7 @@ bool parse_fault_kind(std::string_view word, FaultKind& kind) {
 }
 
 std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
+    return dos_text::without_trailing_blanks(dos_text::without_leading_blanks(text));
 }
 
 }  // namespace

@@ -165,6 +165,12 @@ bool wait_for_key(double seconds) {
     return !state.buffer.empty();
 }
 
+bool pause(double seconds) {
+    if (!wait_for_key(seconds)) return false;
+    read_key();
+    return true;
+}
+
 Key get_key() {
     wait_for_key(0);
     Key key = state.buffer.front();

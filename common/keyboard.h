@@ -28,6 +28,10 @@ Key read_key();
 // Returns true when a key ended the wait.
 bool wait_for_key(double seconds);
 
+// A timed pause that a key press ends early; the key is used up.
+// Returns true when a key ended it.
+bool pause(double seconds);
+
 // Reads and discards up to n keys typed ahead, without waiting.
 void flush_keys(int n);
 

@@ -198,6 +198,11 @@ void print_integer(long value, bool new_line) {
     print(text, new_line);
 }
 
+void print_at(int row, int column, std::string_view text, bool new_line) {
+    set_cursor(row, column);
+    print(text, new_line);
+}
+
 void line(int x1, int y1, int x2, int y2, int colour) {
     if (!can_draw()) return;
     // The same pixels whichever end comes first.
@@ -297,6 +302,7 @@ void draw_block(const Block& block, int x, int y, bool inverted) {
 void beep() {
     trace::event("beep");
     backend::current().bell();
+    timer::advance(beep_seconds);
 }
 
 void reset() { state = ScreenState{}; }

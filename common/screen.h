@@ -30,6 +30,8 @@ int colour();
 // new line on the last row scrolls the screen up one row.
 void print(std::string_view text, bool new_line = true);
 void print_integer(long value, bool new_line = true);  // " 5 " or "-5 "
+// Sets the cursor, then prints in the current colour.
+void print_at(int row, int column, std::string_view text, bool new_line = false);
 
 // Graphics screen only; coordinates may lie in any order and off screen.
 void line(int x1, int y1, int x2, int y2, int colour);
@@ -45,6 +47,8 @@ struct Block {
 Block save_block(int x1, int y1, int x2, int y2);
 void draw_block(const Block& block, int x, int y, bool inverted = false);  // inverted: 15 - c
 
+// The console bell; the program waits while it sounds (0.2 s).
+inline constexpr double beep_seconds = 0.2;
 void beep();
 
 // Resets the screen module to its state at program start.

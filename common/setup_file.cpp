@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "dos_text.h"
 #include "files.h"
 
 namespace setup {
@@ -17,11 +18,7 @@ std::span<const uint8_t> bytes_of(const std::string& text) {
 
 }  // namespace
 
-std::string field(std::string_view text) {
-    std::string result(text.substr(0, record_length));
-    result.resize(record_length, ' ');
-    return result;
-}
+std::string field(std::string_view text) { return dos_text::padded(text, record_length); }
 
 Records default_records() {
     return {field("CALLEDFROM=SELF"), field("MENUMODE=NORMAL"), field("COMMANDLINE=NONE")};

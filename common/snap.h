@@ -1,5 +1,7 @@
-// Snapshots of the emulated screen: NAME.png (true colours, the screen's
-// own size) and NAME.txt (the text the cells show, then their colours).
+// Snapshots of the emulated screen: NAME.png (indexed: each pixel is the
+// colour number the screen shows, the palette the colours they show as,
+// at the screen's own size) and NAME.txt (the text the cells show, then
+// their colours).
 #pragma once
 
 #include <string>
@@ -19,6 +21,8 @@ std::string screen_text();
 
 // Writes the shown screen as a true-colour PNG at `path`.
 bool write_png(const std::string& path);
+// The same as an indexed PNG of colour numbers (the snaps' form).
+bool write_indexed_png(const std::string& path);
 
 // PrtSc: the shown screen as the next free QVLSCR00.PNG, QVLSCR01.PNG, ...
 // in the current directory; traced as "screenshot NAME".

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "dos_text.h"
 #include "files.h"
 #include "keyboard.h"
 #include "programs.h"
@@ -21,23 +22,10 @@ void reset() {
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
-std::string without_leading_blanks(std::string text) {
-    size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
-
-std::string without_trailing_blanks(std::string text) {
-    size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
-}
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+using dos_text::contains;
+using dos_text::upper;
+using dos_text::without_leading_blanks;
+using dos_text::without_trailing_blanks;
 
 // The name right-aligned in a field of 12, as the 8.3 test looks at it.
 std::string right_aligned_12(const std::string& name) {
@@ -52,11 +40,6 @@ bool allowed_character(char c) {
 }
 
 }  // namespace
-
-void pause(double seconds) {
-    // A key press ends the pause early and is used up by it.
-    if (keyboard::wait_for_key(seconds)) keyboard::read_key();
-}
 
 std::string task_word_of(const std::string& line) {
     // "IN" is looked for last, so it wins over "OUT:".
@@ -108,7 +91,7 @@ void parse_command_line() {
         state.command_line.clear();
         return;
     }
-    std::string line = without_trailing_blanks(without_leading_blanks(state.command_line));
+    std::string line(without_trailing_blanks(without_leading_blanks(state.command_line)));
     if (state.task_word == "INSTALL") {
         size_t at = line.find("IN:");
         name = at != std::string::npos ? line.substr(at + 3) : line.substr(line.size() < 2 ? line.size() : 2);
@@ -133,7 +116,7 @@ void parse_command_line() {
         state.report_code = 9;
         state.install_state = state_abort;
     }
-    name = without_trailing_blanks(name);
+    name = std::string(without_trailing_blanks(name));
 
     size_t dot = name.find('.');
     if (dot == std::string::npos) {

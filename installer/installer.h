@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "keyboard.h"
 #include "setup_file.h"
 #include "slideset.h"
 
@@ -44,8 +45,7 @@ void reset();  // everything as at program start
 // The program: start-up, then the main loop until a way out.
 [[noreturn]] void run();
 
-// A timed pause that a key press ends early (the key is used up).
-void pause(double seconds);
+using keyboard::pause;
 
 // Start-up and the command line.
 void start_up();

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos_text.h"
 #include "installer.h"
 #include "keyboard.h"
 #include "programs.h"
@@ -11,10 +12,7 @@
 namespace installer {
 namespace {
 
-void print_at(int row, int column, std::string_view text, bool new_line = false) {
-    screen::set_cursor(row, column);
-    screen::print(text, new_line);
-}
+using screen::print_at;
 
 const char* on_off(bool on) { return on ? " ON" : "OFF"; }
 
@@ -124,14 +122,6 @@ const std::vector<std::string_view>& help_lines(int task) {
     return help[task - 1];
 }
 
-std::string upper_without_trailing_blanks(std::string text) {
-    size_t last = text.find_last_not_of(' ');
-    text = last == std::string::npos ? std::string() : text.substr(0, last + 1);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 // Task 1: the name from the prompt goes through the same checks as a
 // command line "IN:<name>".
 void install_named_slideset() {
@@ -146,7 +136,7 @@ void install_named_slideset() {
     screen::print("");
     screen::print("Attempting to install Slideset...");
     state.install_state = state_normal;
-    state.command_line = "IN:" + upper_without_trailing_blanks(prompt.name);
+    state.command_line = "IN:" + dos_text::upper(dos_text::without_trailing_blanks(prompt.name));
     state.task_word = task_word_of(state.command_line);
     state.reporting = state.progress_option;
     state.slideset_file_name.clear();

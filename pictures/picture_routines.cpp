@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "dos_text.h"
 #include "keyboard.h"
 #include "programs.h"
 #include "qpl.h"
 #include "screen.h"
+#include "trace.h"
 
 namespace pictures {
 namespace {
@@ -27,13 +29,6 @@ constexpr std::array catalogue_notice{
 
 const ProgramPictures* program = &menu_pictures;
 
-std::string capitals(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return out;
-}
-
 bool open_and_release(std::string_view name) {
     if (qpl_open(name) != -1) return false;
     programs::release_memory(released_bytes);
@@ -45,7 +40,7 @@ void notice(std::span<const std::string_view> lines) {
     screen::clear();
     for (std::string_view line : lines) screen::print(line);
     screen::beep();
-    if (keyboard::wait_for_key(2)) keyboard::read_key();
+    keyboard::pause(2);
 }
 
 }  // namespace
@@ -69,7 +64,7 @@ void open_picture_library(std::string_view name) {
     if (full.empty() || full.back() != '\0') full += '\0';
     if (open_and_release(full)) return;
 
-    bool holds_own_name = capitals(full).find(program->own_name) != std::string::npos;
+    bool holds_own_name = dos_text::upper(full).find(program->own_name) != std::string::npos;
     if (holds_own_name != program->retry_when_own_name) {
         notice(program->notice_without_retry);
         return;
@@ -86,6 +81,8 @@ void show_picture(std::string_view name, int16_t x, int16_t y, int16_t palette_f
         programs::end_program();
     }
     int16_t shown = qpl_show(x, y, palette_flag, blanking_flag, local);
+    trace::event("picture " + local.substr(0, local.find('\0')) + " " + std::to_string(x) + " " +
+                 std::to_string(y) + (shown == 0 ? " failed" : " shown"));
     if (shown == 0 && program->numbers_on_failure) {
         screen::print_integer(x, false);
         screen::print_integer(y, false);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "dos_text.h"
 #include "files.h"
 #include "timer.h"
 #include "vga.h"
@@ -46,9 +47,7 @@ bool extension_ok(std::string_view name) {
     size_t end = name.size();
     if (end > 0 && name[end - 1] == '\0') --end;
     if (end < 3) return false;
-    std::string ext;
-    for (char c : name.substr(end - 3, 3))
-        ext += static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+    std::string ext = dos_text::upper(name.substr(end - 3, 3));
     return ext == "QPL" || ext == "QPX";
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_text.h"
 #include "files.h"
 #include "picture_routines.h"
 #include "qpl.h"
@@ -36,12 +37,13 @@ constexpr const char* help_text =
     "      screen of mode M (default 12, colour C, default 0) at its stored position\n"
     "      or at X,Y (16-bit numbers), and writes the whole screen as an indexed PNG\n"
     "      of colour numbers; exit 0 when the show succeeded, 1 when it failed\n"
-    "  qpltool build OUT.QPL NAME=IMAGE.png[@X,Y][:nibble] ... [--palette P] [--mode M]\n"
-    "  qpltool build OUT.QPX IMAGE.png[@X,Y][:nibble] [--palette P] [--mode M]\n"
+    "  qpltool build OUT.QPL NAME=IMAGE.png[@X,Y][:nibble][:palette=P] ... [--palette P] [--mode M]\n"
+    "  qpltool build OUT.QPX IMAGE.png[@X,Y][:nibble][:palette=P] [--palette P] [--mode M]\n"
     "      encodes images at stored position X,Y (default 0,0) in the byte-row layout\n"
     "      (or the nibble layout); true-colour images are mapped to the nearest colour\n"
     "      of P: standard (the mode's own colours, the default), menu-front,\n"
-    "      menu-title, catalogue-title or catalogue-pages (the programs' ramps)\n"
+    "      menu-title, catalogue-title or catalogue-pages (the programs' ramps);\n"
+    "      :palette=P after an image maps that image alone\n"
     "  qpltool extract LIB.QPL NAME OUT.png [--mode M]\n"
     "      the picture's own rectangle as an indexed PNG\n"
     "\n"
@@ -59,11 +61,7 @@ int fail(const std::string& message) {
     return exit_failed;
 }
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return text;
-}
+using dos_text::upper;
 
 enum class Kind { library, picture_file };
 
@@ -357,8 +355,7 @@ int cmd_extract(const std::vector<std::string>& args) {
     return exit_ok;
 }
 
-std::vector<Rgb> palette_option(const Words& words, const ModeEntry& mode) {
-    std::string name = words.option("--palette").value_or("standard");
+std::vector<Rgb> palette_named(const std::string& name, const ModeEntry& mode) {
     struct Named {
         const char* name;
         const ProgramPictures* program;
@@ -380,10 +377,20 @@ std::vector<Rgb> palette_option(const Words& words, const ModeEntry& mode) {
     usage("--palette " + name + ": standard, menu-front, menu-title, catalogue-title or catalogue-pages");
 }
 
-// IMAGE.png[@X,Y][:nibble]
-PictureSource picture_source(std::string text, const ModeEntry& mode, const std::vector<Rgb>& palette) {
+std::vector<Rgb> palette_option(const Words& words, const ModeEntry& mode) {
+    return palette_named(words.option("--palette").value_or("standard"), mode);
+}
+
+// IMAGE.png[@X,Y][:nibble][:palette=P]; the palette given there maps this
+// image alone, so one library can hold pictures drawn for different ramps.
+PictureSource picture_source(std::string text, const ModeEntry& mode, std::vector<Rgb> palette) {
     PictureSource source;
     source.mode = mode.number;
+    const std::string palette_suffix = ":palette=";
+    if (size_t at = text.rfind(palette_suffix); at != std::string::npos) {
+        palette = palette_named(text.substr(at + palette_suffix.size()), mode);
+        text.resize(at);
+    }
     const std::string nibble_suffix = ":nibble";
     if (text.size() > nibble_suffix.size() && text.ends_with(nibble_suffix)) {
         source.layout = Layout::nibble;

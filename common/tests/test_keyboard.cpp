@@ -53,6 +53,15 @@ TEST_F(Keyboard, ScriptKeyComesAtTheNextWaitAndStaysForTheRead) {
     EXPECT_EQ(keyboard::read_key(), keyboard::keys::f10);
 }
 
+TEST_F(Keyboard, PauseIsEndedByAKeyAndUsesItUp) {
+    script("ab{wait 9}c");
+    EXPECT_TRUE(keyboard::pause(5));
+    EXPECT_EQ(keyboard::read_key(), "b");
+    EXPECT_FALSE(keyboard::pause(2));  // "c" is not due: the pause runs its time
+    EXPECT_DOUBLE_EQ(timer::now(), 2.0);
+    EXPECT_EQ(keyboard::read_key(), "c");
+}
+
 TEST_F(Keyboard, WaitTokenLetsProgramTimePassBeforeTheNextKey) {
     script("{wait 3}k");
     EXPECT_FALSE(keyboard::wait_for_key(1));  // times out: the key is not due

@@ -112,6 +112,17 @@ TEST_F(Screen, TextThatDoesNotFitStartsOnTheNextRowUnlessAtColumnOne) {
     }
 }
 
+TEST_F(Screen, PrintAtPlacesTheCursorFirst) {
+    screen::select_graphics_mode();
+    screen::set_colour(12);
+    screen::print_at(3, 75, "abc");
+    EXPECT_EQ(screen::cursor_row(), 3);
+    EXPECT_EQ(screen::cursor_column(), 78);
+    screen::print_at(4, 75, "too long", true);  // moves whole to the next row, then a new line
+    EXPECT_EQ(screen::cursor_row(), 6);
+    EXPECT_EQ(screen::cursor_column(), 1);
+}
+
 TEST_F(Screen, AnExactRowAndANewLineMoveDownOnlyOnce) {
     const std::string row(80, 'X');
     screen::print(row);
@@ -317,6 +328,8 @@ TEST_F(Screen, PaletteBeepAndTheClock) {
     log << in.rdbuf();
     EXPECT_EQ(log.str(), "0.000 palette 6 10 20 30\n0.000 beep\n");
     std::filesystem::remove(dir);
+    // The program waits while the bell sounds.
+    EXPECT_DOUBLE_EQ(timer::now(), screen::beep_seconds);
 
     timer::reset(0.0, 1.0);
     screen::print("0123456789", false);

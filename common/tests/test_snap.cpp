@@ -17,6 +17,7 @@
 #include "timer.h"
 #include "trace.h"
 #include "testing/run_program.h"
+#include "testing/snap_pixels.h"
 #include "vga.h"
 
 namespace {
@@ -231,10 +232,46 @@ TEST_F(Snap, WriteMakesBothFilesInTheSnapDirectoryAndTraces) {
     EXPECT_EQ(testing_support::read_file(dir / "first.txt"), snap::screen_text());
     EXPECT_TRUE(read_png(dir / "first.png").ok);
     EXPECT_EQ(testing_support::read_file(log), "0.000 snap first\n");
+    EXPECT_FALSE(testing_support::read_snap((dir / "first.png").string()).indices.empty());
     // Nothing is left half-written beside them.
     int files = 0;
     for (const auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file();
     EXPECT_EQ(files, 3);
+}
+
+// The snap's PNG holds the colour numbers themselves, with the colours in
+// force as its palette: a test reads numbers back exactly, a person sees
+// the screen as it was.
+TEST_F(Snap, PngIsIndexedByTheColourNumbersShown) {
+    setenv("QVL_SNAP_DIR", dir.c_str(), 1);
+    screen::select_graphics_mode();
+    screen::set_palette(3, 63, 0, 21);
+    screen::fill_box(10, 20, 12, 22, 3);
+    screen::fill_box(639, 479, 639, 479, 15);
+    ASSERT_TRUE(snap::write("graphics"));
+    screen::select_text_mode();
+    screen::set_colour(14);
+    screen::print("A");
+    ASSERT_TRUE(snap::write("text"));
+    unsetenv("QVL_SNAP_DIR");
+
+    const auto g = testing_support::read_snap((dir / "graphics.png").string());
+    ASSERT_EQ(g.width, 640);
+    ASSERT_EQ(g.height, 480);
+    ASSERT_EQ(g.palette.size(), 16u);
+    EXPECT_EQ(g.at(11, 21), 3);
+    EXPECT_EQ(g.at(13, 21), 0);
+    EXPECT_EQ(g.at(639, 479), 15);
+    EXPECT_EQ(g.palette[3], (std::array<uint8_t, 3>{0xFF, 0x00, 0x55}));
+    EXPECT_EQ(g.palette[15], (std::array<uint8_t, 3>{0xFF, 0xFF, 0xFF}));
+
+    const auto t = testing_support::read_snap((dir / "text.png").string());
+    ASSERT_EQ(t.height, 400);
+    int yellow = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) yellow += t.at(x, y) == 14;
+    EXPECT_GT(yellow, 10);  // the glyph's pixels carry the text colour's number
+    EXPECT_EQ(t.palette[14], (std::array<uint8_t, 3>{0xFF, 0xFF, 0x55}));
 }
 
 TEST_F(Snap, ScreenshotsTakeTheNextFreeName) {

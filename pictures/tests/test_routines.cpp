@@ -75,6 +75,16 @@ TEST_F(Routines, SuccessDrawsAndPutsTheCursorAtColumnSix) {
     EXPECT_NE(trace_text().find("memory-release 33000"), std::string::npos);
 }
 
+TEST_F(Routines, EveryShowIsTracedWithTheNameAndPlaceAsPassed) {
+    write_bytes("QVLMENU.QPL", library({{"THERE", record(pattern(16, 2), 0, 0)}}));
+    open_picture_library("qvlmenu.qpl");
+    show_picture(std::string("there\0junk", 10), -1, 300, 0, 0);
+    show_picture(std::string("gone\0", 5), 7, -32768, 0, 0);
+    const std::string log = trace_text();
+    EXPECT_NE(log.find(" picture there -1 300 shown\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" picture gone 7 -32768 failed\n"), std::string::npos) << log;
+}
+
 TEST_F(Routines, LibraryFallbackAndNotices) {
     struct Case {
         const char* what;
