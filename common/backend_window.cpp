@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <unordered_map>
 
 #include <poll.h>
@@ -598,6 +600,105 @@ Geometry first_geometry() {
     return g;
 }
 
+// SDL's drivers that show nothing to anybody: a window there is no window.
+bool shows_nothing(const char* driver) {
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Starts SDL's video on a display the user can see. A display server that
+// is named but refuses the connection may just be busy (an X server resets
+// for a moment when its last client leaves, and one that starts up is not
+// listening yet): that is tried again for a short while before the
+// program falls back to running headless.
+bool start_video() {
+    const bool display_named = (std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0') ||
+                               (std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0');
+    constexpr int tries = 25;
+    constexpr Uint32 between_tries_ms = 20;
+    std::string failure;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (!shows_nothing(driver)) return true;
+            failure = std::string("SDL's ") + (driver != nullptr ? driver : "unknown") + " video driver shows nothing";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        } else {
+            failure = SDL_GetError();
+        }
+        if (!display_named) break;
+        SDL_Delay(between_tries_ms);
+    }
+    std::fprintf(stderr, "window: %s\n", failure.c_str());
+    SDL_Quit();
+    return false;
+}
+
+// OpenGL on a software rasteriser (Mesa's llvmpipe or softpipe) costs a
+// hundred MiB and a thread per core to put a 640x480 picture on the
+// screen, where SDL's own software renderer needs a few MiB and no thread.
+bool software_opengl(const char* renderer) {
+    if (renderer == nullptr) return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(renderer, name) != nullptr) return true;
+    return false;
+}
+
+bool setting_on(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
+}
+
+// Whether OpenGL here would be a graphics card's, told without loading it:
+// Mesa is told to draw in software; on X, the server offers direct
+// rendering (DRI2, DRI3) or NVIDIA's own GLX, which a virtual server such
+// as Xvfb does not; elsewhere a render node or NVIDIA's device is there.
+bool hardware_opengl_likely() {
+    if (setting_on("LIBGL_ALWAYS_SOFTWARE")) return false;
+    if (const char* gallium = std::getenv("GALLIUM_DRIVER"); gallium != nullptr && software_opengl(gallium))
+        return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr) {
+        int opcode = 0, event = 0, error = 0;
+        for (const char* extension : {"DRI3", "DRI2", "NV-GLX"})
+            if (XQueryExtension(state.x_display, extension, &opcode, &event, &error)) return true;
+        return false;
+    }
+#endif
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return std::filesystem::exists("/dev/nvidia0", ignored);
+}
+
+const char* opengl_renderer_name() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    return get_string != nullptr ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+}
+
+// SDL's choice when the user names a driver (SDL_RENDER_DRIVER), else a
+// graphics card's renderer when there is one, else SDL's software
+// renderer; the scaling, bars and full screen are the same in all.
+SDL_Renderer* make_renderer(SDL_Window* window) {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool user_choice = asked != nullptr && *asked != '\0';
+    SDL_Renderer* renderer = nullptr;
+    if (user_choice || hardware_opengl_likely()) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        SDL_RendererInfo info{};
+        if (renderer != nullptr && !user_choice && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+            std::strncmp(info.name, "opengl", 6) == 0 && software_opengl(opengl_renderer_name())) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (renderer != nullptr) return renderer;
+    }
+    // The window's surface straight to the display, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 void window_close() {
     release_frame(state.frame);
     if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
@@ -612,10 +713,7 @@ bool window_open() {
     window_close();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "window: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!start_video()) return false;
     Geometry g = first_geometry();
     std::optional<Geometry> carried = parse_geometry(std::getenv(geometry_setting));
     if (carried) {
@@ -635,20 +733,19 @@ bool window_open() {
         SDL_Quit();
         return false;
     }
-    state.renderer = SDL_CreateRenderer(state.window, -1, 0);
-    if (state.renderer == nullptr) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
-    if (state.renderer == nullptr) {
-        std::fprintf(stderr, "window: %s\n", SDL_GetError());
-        window_close();
-        return false;
-    }
-    SDL_SetWindowMinimumSize(state.window, 160, 120);
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo system{};
     SDL_VERSION(&system.version);
     if (SDL_GetWindowWMInfo(state.window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11)
         state.x_display = system.info.x11.display;
 #endif
+    state.renderer = make_renderer(state.window);
+    if (state.renderer == nullptr) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+        window_close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(state.window, 160, 120);
     SDL_DisplayMode display{};
     if (SDL_GetWindowDisplayMode(state.window, &display) == 0 && display.refresh_rate > 0)
         state.frame_seconds = 1.0 / display.refresh_rate;
