@@ -1,0 +1,80 @@
+// Test and benchmark support: a private Xvfb server for the window back
+// end, found through -displayfd so that parallel runs never fight over a
+// display number. -noreset: an X server resets when its last client
+// leaves, refusing connections for a moment and forgetting its keyboard
+// layout, which windows opened one after another must not race with.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace testing_support {
+
+struct XServer {
+    pid_t pid = -1;
+    std::string display;  // ":N"
+    std::string failure;
+};
+
+// Starts the server and points DISPLAY at it (WAYLAND_DISPLAY unset).
+inline XServer start_xserver() {
+    XServer server;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        server.failure = "no pipe";
+        return server;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (pid > 0 && std::chrono::steady_clock::now() < until && number.find('\n') == std::string::npos) {
+        if (poll(&wait, 1, 200) <= 0) continue;
+        char buffer[32];
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (pid < 0 || number.find('\n') == std::string::npos) {
+        server.failure = pid < 0 ? "fork failed" : "Xvfb (package xvfb) did not report a display";
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return server;
+    }
+    server.pid = pid;
+    server.display = ":" + number.substr(0, number.find('\n'));
+    setenv("DISPLAY", server.display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    return server;
+}
+
+inline void stop_xserver(XServer& server) {
+    if (server.pid > 0) {
+        kill(server.pid, SIGTERM);
+        waitpid(server.pid, nullptr, 0);
+    }
+    server = XServer{};
+}
+
+}  // namespace testing_support
