@@ -617,15 +617,18 @@ bool start_video() {
     constexpr Uint32 between_tries_ms = 20;
     std::string failure;
     for (int attempt = 1; attempt <= tries; ++attempt) {
+        bool chosen_by_user = false;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             const char* driver = SDL_GetCurrentVideoDriver();
             if (!shows_nothing(driver)) return true;
             failure = std::string("SDL's ") + (driver != nullptr ? driver : "unknown") + " video driver shows nothing";
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            // A driver the user named is not going to change its mind.
+            chosen_by_user = std::getenv("SDL_VIDEODRIVER") != nullptr;
         } else {
             failure = SDL_GetError();
         }
-        if (!display_named) break;
+        if (!display_named || chosen_by_user) break;
         SDL_Delay(between_tries_ms);
     }
     std::fprintf(stderr, "window: %s\n", failure.c_str());

@@ -95,7 +95,8 @@ void rgb(std::vector<uint32_t>& out);  // black while refresh is off
 
 // Bumped by every change of what is shown: a byte of display memory or a
 // palette entry that took a new value, a mode set, refresh switched. A
-// write of the value already there is no change.
+// write of the value already there is no change (a block transfer counts
+// as one when it writes more than its two edge bytes).
 uint64_t generation();
 // The same for the one back end that presents the screen, but a change
 // undone before it is asked (a cursor erased and drawn again at once) does
