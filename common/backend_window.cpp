@@ -295,6 +295,7 @@ struct WindowState {
     bool redraw = false;     // the window needs the frame again (exposed, resized)
     bool pending = false;    // a change waits for the next frame slot
     int still_frames = 0;    // frame slots in a row that found nothing new to show
+    uint64_t frames_converted = 0;
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_frame{};
     Clock::time_point last_look{};
@@ -331,6 +332,7 @@ void draw_frame() {
         if (upload_frame(state.renderer, state.frame)) {
             state.shown_generation = generation;
             state.shown_any = true;
+            ++state.frames_converted;
         }
     }
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
@@ -770,6 +772,8 @@ const Backend window_backend{
 }  // namespace
 
 const Backend* window() { return &window_backend; }
+
+uint64_t window_parts::frames_converted() { return state.frames_converted; }
 
 }  // namespace backend
 

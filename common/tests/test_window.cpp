@@ -661,6 +661,32 @@ TEST_F(WindowOnX, TheTextScreenIsStretchedToTheSame4To3Picture) {
     EXPECT_EQ(display.at(320, 300), 0u);
 }
 
+// A polling program that draws its cursor anew on every poll shows the
+// same screen: nothing is converted or drawn again until it changes.
+TEST_F(WindowOnX, OnlyAScreenThatChangedIsShownAgain) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("QVL_WINDOW_GEOMETRY", "0,0,640,480", 1);
+    const backend::Backend* shown = backend::window();
+    ASSERT_TRUE(shown->open());
+    vga::set_mode(12);
+    vga::put_pixel(5, 5, 15);
+    shown->present();
+    shown->pump(0.1);
+    const uint64_t before = parts::frames_converted();
+    for (int poll = 0; poll < 10; ++poll) {
+        vga::put_pixel(5, 5, 0);  // the cursor erased and drawn again
+        vga::put_pixel(5, 5, 15);
+        shown->present();
+        shown->next_frame();
+    }
+    EXPECT_EQ(parts::frames_converted(), before);
+    vga::put_pixel(5, 5, 12);
+    for (int poll = 0; poll < 3; ++poll) shown->next_frame();
+    EXPECT_EQ(parts::frames_converted(), before + 1);
+    shown->close();
+    unsetenv("QVL_WINDOW_GEOMETRY");
+}
+
 // The window manager's close button: WM_DELETE_WINDOW from another client.
 // Xlib is taken at run time, as SDL itself does, so the test needs no link.
 bool ask_window_to_close(const std::string& window) {
