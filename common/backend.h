@@ -24,7 +24,8 @@ struct Backend {
     void (*present)();
     // Delivers pending real keys with keyboard::post_key, waiting up to
     // `seconds` of real time for one to come (0: just look). Closing the
-    // window ends the program here (programs::end_program).
+    // window is reported with keyboard::request_end: the program ends at
+    // its next wait for a key.
     void (*pump)(double seconds);
     void (*bell)();
     // Settings to hand to the next program on a start in place, as

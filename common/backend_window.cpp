@@ -21,7 +21,6 @@
 
 #include "backend.h"
 #include "cp437.h"
-#include "programs.h"
 #include "snap.h"
 #include "trace.h"
 #include "vga.h"
@@ -34,26 +33,53 @@ namespace backend {
 namespace window_parts {
 namespace {
 
-// Scan codes of the extended keys: plain (Shift gives the same), with Ctrl,
-// with Alt; 0 where the BIOS gives nothing.
+// The keys that give extended keys, by the name of their row in the
+// keyboard's table of scan codes.
 struct Extended {
     SDL_Scancode scancode;
-    uint8_t plain, ctrl, alt;
+    const char* name;  // nullptr: the keypad's 5
+    bool keypad;       // with Alt, the keypad types codes by number instead
 };
-constexpr std::array<Extended, 22> extended_keys{{
-    {SDL_SCANCODE_HOME, 71, 119, 151},     {SDL_SCANCODE_UP, 72, 141, 152},
-    {SDL_SCANCODE_PAGEUP, 73, 132, 153},   {SDL_SCANCODE_LEFT, 75, 115, 155},
-    {SDL_SCANCODE_RIGHT, 77, 116, 157},    {SDL_SCANCODE_END, 79, 117, 159},
-    {SDL_SCANCODE_DOWN, 80, 145, 154},     {SDL_SCANCODE_PAGEDOWN, 81, 118, 161},
-    {SDL_SCANCODE_INSERT, 82, 146, 162},   {SDL_SCANCODE_DELETE, 83, 147, 163},
+constexpr std::array<Extended, 33> extended_keys{{
+    {SDL_SCANCODE_HOME, "Home", false},     {SDL_SCANCODE_UP, "Up", false},
+    {SDL_SCANCODE_PAGEUP, "PgUp", false},   {SDL_SCANCODE_LEFT, "Left", false},
+    {SDL_SCANCODE_RIGHT, "Right", false},   {SDL_SCANCODE_END, "End", false},
+    {SDL_SCANCODE_DOWN, "Down", false},     {SDL_SCANCODE_PAGEDOWN, "PgDn", false},
+    {SDL_SCANCODE_INSERT, "Ins", false},    {SDL_SCANCODE_DELETE, "Del", false},
     // The keypad with Num Lock off.
-    {SDL_SCANCODE_KP_7, 71, 119, 0},       {SDL_SCANCODE_KP_8, 72, 141, 0},
-    {SDL_SCANCODE_KP_9, 73, 132, 0},       {SDL_SCANCODE_KP_4, 75, 115, 0},
-    {SDL_SCANCODE_KP_5, 76, 143, 0},       {SDL_SCANCODE_KP_6, 77, 116, 0},
-    {SDL_SCANCODE_KP_1, 79, 117, 0},       {SDL_SCANCODE_KP_2, 80, 145, 0},
-    {SDL_SCANCODE_KP_3, 81, 118, 0},       {SDL_SCANCODE_KP_0, 82, 146, 0},
-    {SDL_SCANCODE_KP_PERIOD, 83, 147, 0},  {SDL_SCANCODE_F11, 133, 137, 139},
+    {SDL_SCANCODE_KP_7, "Home", true},      {SDL_SCANCODE_KP_8, "Up", true},
+    {SDL_SCANCODE_KP_9, "PgUp", true},      {SDL_SCANCODE_KP_4, "Left", true},
+    {SDL_SCANCODE_KP_5, nullptr, true},     {SDL_SCANCODE_KP_6, "Right", true},
+    {SDL_SCANCODE_KP_1, "End", true},       {SDL_SCANCODE_KP_2, "Down", true},
+    {SDL_SCANCODE_KP_3, "PgDn", true},      {SDL_SCANCODE_KP_0, "Ins", true},
+    {SDL_SCANCODE_KP_PERIOD, "Del", true},
+    {SDL_SCANCODE_F1, "F1", false},         {SDL_SCANCODE_F2, "F2", false},
+    {SDL_SCANCODE_F3, "F3", false},         {SDL_SCANCODE_F4, "F4", false},
+    {SDL_SCANCODE_F5, "F5", false},         {SDL_SCANCODE_F6, "F6", false},
+    {SDL_SCANCODE_F7, "F7", false},         {SDL_SCANCODE_F8, "F8", false},
+    {SDL_SCANCODE_F9, "F9", false},         {SDL_SCANCODE_F10, "F10", false},
+    {SDL_SCANCODE_F11, "F11", false},       {SDL_SCANCODE_F12, "F12", false},
 }};
+
+static_assert(
+    [] {
+        for (const Extended& key : extended_keys) {
+            bool found = key.name == nullptr;
+            for (const keyboard::ExtendedKey& row : keyboard::extended_keys)
+                found = found || (row.name != nullptr && std::string_view(row.name) == key.name);
+            if (!found) return false;
+        }
+        return true;
+    }(),
+    "every key of the window names a row of the keyboard's table");
+
+// The keyboard's row for a key of the table above.
+const keyboard::ExtendedKey& scan_codes_of(const Extended& key) {
+    if (key.name != nullptr) return *keyboard::extended_key(key.name);
+    for (const keyboard::ExtendedKey& row : keyboard::extended_keys)
+        if (row.name == nullptr) return row;
+    return keyboard::extended_keys[0];
+}
 
 bool is_keypad_digit(SDL_Scancode scancode) {
     return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
@@ -139,19 +165,17 @@ std::optional<keyboard::Key> bios_key(SDL_Scancode scancode, SDL_Keycode keycode
     bool alt = !altgr && (modifiers & KMOD_ALT) != 0;
     bool shift = (modifiers & KMOD_SHIFT) != 0;
 
-    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
-        int n = scancode - SDL_SCANCODE_F1;
-        return extended(alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : 59 + n);
-    }
-    if (scancode == SDL_SCANCODE_F12) return extended(alt ? 140 : ctrl ? 138 : shift ? 136 : 134);
-    if (scancode == SDL_SCANCODE_F11 && shift && !ctrl && !alt) return extended(135);
     if (is_keypad_digit(scancode)) {
         // Num Lock on gives digits as text; Shift turns the keypad around.
         bool numbers = ((modifiers & KMOD_NUM) != 0) != shift;
         if (numbers && !ctrl && !alt) return std::nullopt;
     }
-    for (const Extended& key : extended_keys)
-        if (key.scancode == scancode) return extended(alt ? key.alt : ctrl ? key.ctrl : key.plain);
+    for (const Extended& key : extended_keys) {
+        if (key.scancode != scancode) continue;
+        const keyboard::ExtendedKey& codes = scan_codes_of(key);
+        if (key.keypad) return extended(alt ? 0 : ctrl ? codes.ctrl : codes.plain);
+        return extended(alt ? codes.alt : ctrl ? codes.ctrl : shift ? codes.shift : codes.plain);
+    }
 
     switch (scancode) {
         case SDL_SCANCODE_RETURN:
@@ -307,6 +331,7 @@ struct WindowState {
     bool fullscreen = false;
     bool swallow_text = false;  // the key press just handled also sends its text
     bool keys_came = false;
+    bool end_came = false;  // the window was closed during this pump
     // The bell's device: opened at the first beep, once; 0 when there is none.
     SDL_AudioDeviceID audio = 0;
     bool audio_tried = false;
@@ -398,12 +423,19 @@ void text_input(const char* text) {
     for (char c : cp437_text(text)) deliver(keyboard::Key(1, c));
 }
 
+void close_requested() {
+    keyboard::request_end(0);
+    state.end_came = true;
+}
+
 void handle(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: programs::end_program(0);
+        // Closing the window ends the program at its next wait for a key,
+        // not in the middle of whatever it is drawing or writing now.
+        case SDL_QUIT: close_requested(); break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: programs::end_program(0);
+                case SDL_WINDOWEVENT_CLOSE: close_requested(); break;
                 case SDL_WINDOWEVENT_MOVED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     note_windowed_geometry();
@@ -504,11 +536,13 @@ void window_present() {
 void window_pump(double seconds) {
     if (state.window == nullptr) return;
     state.keys_came = false;
+    state.end_came = false;
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
     look_for_events();
     for (;;) {
         if ((state.pending || state.redraw) && until_next_frame() <= 0) frame_slot();
-        if (state.keys_came) return;
+        // A close ends the wait at once; the program ends at its wait.
+        if (state.keys_came || state.end_came) return;
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
         double wait = left;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace cp437 {
 
@@ -13,5 +15,13 @@ char32_t unicode(uint8_t c);
 
 // A code point as UTF-8.
 std::string utf8(char32_t code_point);
+
+// The character that shows code point `code_point`, if the code page has
+// one. A blank is 20h (not the NUL that also shows as one).
+std::optional<uint8_t> code_of(char32_t code_point);
+
+// UTF-8 text as code page 437 bytes. False when the text is no UTF-8 or
+// holds a character outside the code page; `bad` then names it.
+bool from_utf8(std::string_view text, std::string& out, std::string& bad);
 
 }  // namespace cp437

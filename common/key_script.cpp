@@ -1,8 +1,8 @@
 #include "key_script.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "cp437.h"
@@ -15,21 +15,17 @@ struct Named {
     keyboard::Key key;
 };
 
+constexpr double longest_wait = 24 * 60 * 60;
+
 keyboard::Key extended(int scan) { return keyboard::Key{'\0', static_cast<char>(scan)}; }
 
-// Token names and the BIOS keys they stand for.
+// Token names and the BIOS keys they stand for: the control keys, then
+// the extended keys of the keyboard's table.
 const std::vector<Named>& named_keys() {
     static const std::vector<Named> table = [] {
-        std::vector<Named> t{
-            {"Enter", "\r"}, {"Esc", "\x1b"}, {"Tab", "\t"}, {"Bksp", "\b"},
-            {"Up", extended(72)}, {"Down", extended(80)}, {"Left", extended(75)},
-            {"Right", extended(77)}, {"PgUp", extended(73)}, {"PgDn", extended(81)},
-            {"Home", extended(71)}, {"End", extended(79)}, {"Ins", extended(82)},
-            {"Del", extended(83)},
-        };
-        static const char* f_names[] = {"F1", "F2", "F3", "F4", "F5", "F6",
-                                        "F7", "F8", "F9", "F10", "F11", "F12"};
-        for (int i = 0; i < 12; ++i) t.push_back({f_names[i], extended(i < 10 ? 59 + i : 133 + i - 10)});
+        std::vector<Named> t{{"Enter", "\r"}, {"Esc", "\x1b"}, {"Tab", "\t"}, {"Bksp", "\b"}};
+        for (const keyboard::ExtendedKey& key : keyboard::extended_keys)
+            if (key.name != nullptr) t.push_back({key.name, keyboard::extended(key.plain)});
         return t;
     }();
     return table;
@@ -121,8 +117,10 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
         std::string number(rest);
         char* end = nullptr;
         double seconds = std::strtod(number.c_str(), &end);
-        if (number.empty() || end == nullptr || *end != '\0' || !(seconds >= 0) || !std::isfinite(seconds)) {
-            error = "{wait S} needs a number of seconds, not \"" + number + "\"";
+        // A wait beyond a day is no pause anyone means, and a clock pushed
+        // that far has lost its milliseconds.
+        if (number.empty() || end == nullptr || *end != '\0' || !(seconds >= 0) || !(seconds <= longest_wait)) {
+            error = "{wait S} needs a number of seconds from 0 to 86400, not \"" + number + "\"";
             return false;
         }
         out.push_back({Kind::wait, {}, seconds, {}, {}});
@@ -153,6 +151,7 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
 bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& error, bool allow_commands) {
     size_t i = 0;
     while (i < text.size()) {
+        const size_t item_at = i, items_before = out.size();
         char c = text[i];
         if (c == '{' && i + 1 < text.size() && text[i + 1] == '{') {
             out.push_back({Kind::key, "{", 0, {}, {}});
@@ -178,6 +177,7 @@ bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& erro
             out.push_back({Kind::key, std::string(1, key), 0, {}, {}});
             i += length;
         }
+        if (out.size() > items_before) out.back().source_at = item_at;
     }
     return true;
 }
@@ -204,6 +204,14 @@ std::string token_of(const keyboard::Key& key) {
     return key;
 }
 
+std::string wait_token(double seconds) {
+    // To the microsecond, as the clock goes over to the next program, in
+    // the shortest text that reads back as that number.
+    char number[64];
+    auto [end, failed] = std::to_chars(number, number + sizeof number, std::round(seconds * 1e6) / 1e6);
+    return "{wait " + std::string(number, failed == std::errc{} ? end : number) + "}";
+}
+
 std::string to_text(const std::deque<Item>& items) {
     std::string text;
     for (const auto& item : items) {
@@ -211,12 +219,7 @@ std::string to_text(const std::deque<Item>& items) {
             case Kind::key: text += token_of(item.key); break;
             case Kind::print_screen: text += "{PrtSc}"; break;
             case Kind::snap: text += "{snap " + item.name + "}"; break;
-            case Kind::wait: {
-                char number[32];
-                std::snprintf(number, sizeof number, "%.6g", item.seconds);
-                text += "{wait " + std::string(number) + "}";
-                break;
-            }
+            case Kind::wait: text += wait_token(item.seconds); break;
             case Kind::ahead:
                 text += "{ahead ";
                 for (const auto& key : item.keys) text += token_of(key);

@@ -1,5 +1,6 @@
-// The key script of QVL_KEYS, parsed into items, and back into text for the
-// next program after a start in place.
+// The key script of QVL_KEYS, parsed into items that remember where they
+// stand in the text, so that the rest of a script can go to the next
+// program after a start in place as it was written.
 #pragma once
 
 #include <deque>
@@ -20,6 +21,7 @@ struct Item {
     double seconds = 0;                 // kind wait
     std::vector<keyboard::Key> keys;    // kind ahead
     std::string name;                   // kind snap
+    size_t source_at = 0;               // where the item's text begins in the script
 };
 
 // Parses a script; on a malformed one returns nothing and says why.
@@ -27,6 +29,9 @@ std::optional<std::deque<Item>> parse(std::string_view text, std::string& error)
 
 // The script text for items (the inverse of parse).
 std::string to_text(const std::deque<Item>& items);
+
+// "{wait S}" for what is left of a wait.
+std::string wait_token(double seconds);
 
 // A key as its script token: "a", "{Enter}", "{F10}", "{{".
 std::string token_of(const keyboard::Key& key);

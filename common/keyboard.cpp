@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <optional>
 
 #include "backend.h"
 #include "key_script.h"
@@ -22,7 +23,9 @@ constexpr double never = -std::numeric_limits<double>::infinity();
 struct KeyboardState {
     std::deque<Key> buffer;
     std::deque<key_script::Item> script;
+    std::string script_text;  // as written: its rest goes to the next program
     double next_key_due = never;  // set by {wait S}
+    std::optional<int> end_code;  // an end asked for, carried out at the next wait
 };
 KeyboardState state;
 
@@ -49,6 +52,13 @@ void run_instant_items() {
     }
 }
 
+// Every wait for a key starts here: an end asked for is carried out now.
+void end_if_requested() {
+    if (state.end_code) programs::end_program(*state.end_code);
+}
+
+// Headless, a script used up at a wait without a time limit ends the
+// program there, at the wait.
 [[noreturn]] void script_exhausted() {
     snap::write("exhausted");
     programs::end_program(3);
@@ -62,6 +72,7 @@ void wait_for_real_keys(const backend::Backend& shown, double until) {
     if (timer::speed() <= 0 && std::isfinite(until)) {
         shown.present();
         shown.pump(0);
+        end_if_requested();
         if (state.buffer.empty()) timer::advance(until - timer::now());
         return;
     }
@@ -70,6 +81,7 @@ void wait_for_real_keys(const backend::Backend& shown, double until) {
         if (left <= 0) return;
         shown.present();
         shown.pump(left < 0.25 ? left : 0.25);
+        end_if_requested();
         timer::follow_real_time();
     }
 }
@@ -77,6 +89,7 @@ void wait_for_real_keys(const backend::Backend& shown, double until) {
 // One wait of the program: the script types its next key if it is due by
 // `until` (program time), letting program time pass up to then.
 void wait_point(Waiting waiting, double until) {
+    end_if_requested();
     for (;;) {
         run_instant_items();
         // A {wait} at the very end of the script still runs its time.
@@ -114,6 +127,7 @@ void wait_point(Waiting waiting, double until) {
             // the next frame, so that it neither spins nor lags: what it
             // drew between two polls is shown once, at the frame.
             shown.next_frame();
+            end_if_requested();
             timer::follow_real_time();
             break;
         case Waiting::timed: wait_for_real_keys(shown, until); break;
@@ -139,7 +153,16 @@ bool post_key(const Key& key) {
 
 int keys_waiting() { return static_cast<int>(state.buffer.size()); }
 
+void request_end(int code) {
+    if (state.end_code) return;
+    state.end_code = code;
+    trace::event("end-requested " + std::to_string(code));
+}
+
+bool end_requested() { return state.end_code.has_value(); }
+
 Key read_key() {
+    end_if_requested();
     // An empty buffer at a read is a wait without a time limit: a due
     // script key comes now, however far off its {wait} put it.
     if (state.buffer.empty()) wait_point(Waiting::poll, std::numeric_limits<double>::infinity());
@@ -150,6 +173,7 @@ Key read_key() {
 }
 
 bool wait_for_key(double seconds) {
+    end_if_requested();
     if (seconds > 0) {
         char text[48];
         std::snprintf(text, sizeof text, "wait %.3f", seconds);
@@ -190,16 +214,18 @@ bool load_script(std::string_view text, std::string& error) {
     auto items = key_script::parse(text, error);
     if (!items) return false;
     state.script = std::move(*items);
+    state.script_text = std::string(text);
     state.next_key_due = never;
     return true;
 }
 
 std::string script_remainder() {
-    std::deque<key_script::Item> rest;
-    if (state.next_key_due > timer::now())
-        rest.push_back({key_script::Kind::wait, {}, state.next_key_due - timer::now(), {}, {}});
-    rest.insert(rest.end(), state.script.begin(), state.script.end());
-    return key_script::to_text(rest);
+    // The rest as it was written (a script re-encoded could outgrow what the
+    // environment takes), behind what is left of a wait under way.
+    std::string rest;
+    if (state.next_key_due > timer::now()) rest = key_script::wait_token(state.next_key_due - timer::now());
+    if (!state.script.empty()) rest += std::string_view(state.script_text).substr(state.script.front().source_at);
+    return rest;
 }
 
 void load_typed_ahead(std::string_view text) {

@@ -11,6 +11,7 @@
 #include "backend.h"
 #include "files.h"
 #include "keyboard.h"
+#include "snap.h"
 #include "screen.h"
 #include "timer.h"
 #include "trace.h"
@@ -59,7 +60,6 @@ const backend::Backend& choose_backend() {
 }
 
 [[noreturn]] void fail_start(std::string_view target, const char* cause) {
-    trace::event("start-failed " + std::string(target) + ": " + cause);
     std::fprintf(stderr, "%s: cannot start %.*s: %s\n", state.name.c_str(),
                  static_cast<int>(target.size()), target.data(), cause);
     screen::print("");
@@ -120,16 +120,27 @@ void start(int argc, char** argv, std::string_view program_name) {
 std::string command_tail() { return state.tail; }
 
 void end_program(int code) {
+    // For automation: the screen a program leaves behind.
+    if (const char* snap_name = setting("QVL_SNAP_AT_EXIT"); *snap_name != '\0') snap::write(snap_name);
     files::close_all();
     trace::event("exit " + std::to_string(code));
     backend::current().close();
     std::exit(code);
 }
 
-void start_in_place(std::string_view name) {
+namespace {
+
+const char* start_failed(std::string_view name, const char* cause) {
+    trace::event("start-failed " + std::string(name) + ": " + cause);
+    return cause;
+}
+
+// Replaces this process with the named program; returns only when that
+// fails, with the cause.
+const char* exec_in_place(std::string_view name) {
     trace::event("start-in-place " + std::string(name));
     std::string file = files::find(name);
-    if (file.empty()) fail_start(name, "file not found");
+    if (file.empty()) return start_failed(name, "file not found");
     files::close_all();
 
     // What carries over: the keys typed ahead, the rest of the key script,
@@ -154,7 +165,16 @@ void start_in_place(std::string_view name) {
     std::string path = "./" + file;
     char* argv[] = {path.data(), nullptr};
     execv(path.c_str(), argv);
-    fail_start(name, cause_of(errno));
+    return start_failed(name, cause_of(errno));
+}
+
+}  // namespace
+
+void start_in_place(std::string_view name) { fail_start(name, exec_in_place(name)); }
+
+bool try_start_in_place(std::string_view name) {
+    exec_in_place(name);
+    return false;
 }
 
 void release_memory(long bytes) { trace::event("memory-release " + std::to_string(bytes)); }

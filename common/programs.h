@@ -23,6 +23,11 @@ std::string command_tail();  // the arguments joined with blanks
 // with exit code 255.
 [[noreturn]] void start_in_place(std::string_view name);
 
+// The same, for a program that holds over that report (the installer going
+// back to the menu): a start that fails returns false, having said nothing
+// on the screen, and the caller goes on.
+bool try_start_in_place(std::string_view name);
+
 // The built-in command interpreter: "DIR <pattern> /W", optionally piped
 // into "MORE". Draws on the screen in use; the caller resumes afterwards.
 void run_command(std::string_view command);

@@ -175,6 +175,12 @@ bool write(std::string_view name) {
     bool written = write_indexed_png((base / (stem + ".png")).string());
     written = replace_file(base / (stem + ".txt"), screen_text()) && written;
     trace::event("snap " + stem);
+    // Said once, as the other settings do; the program runs on without its snaps.
+    static bool said = false;
+    if (!written && !said) {
+        said = true;
+        std::fprintf(stderr, "QVL_SNAP_DIR: cannot write the snap %s into \"%s\"\n", stem.c_str(), base.c_str());
+    }
     return written;
 }
 

@@ -29,7 +29,9 @@ void follow_real_time();
 double speed();
 void reset(double start = 0.0, double speed = 1.0);
 
-// Seconds of program time per unit of cost, at pace 1.
+// Seconds of program time per unit of cost, at pace 1. A count is what one
+// pass of the original's counting loops cost on a PC of its day: the menu's
+// opening (27000 counts after its one-second wait) so takes a few seconds.
 inline constexpr double seconds_per_count = 100e-6;
 inline constexpr double seconds_per_pixel = 0.5e-6;
 inline constexpr double seconds_per_byte = 1e-6;

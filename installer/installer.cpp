@@ -229,8 +229,9 @@ void leave_installer() {
     files::close_all();
     screen::clear();
     if (setup::record_contains(state.setup_records[0], "=QVLMENU")) {
-        // Without a menu to go back to, the installer just ends.
-        if (!files::find("QVLMENU.EXE").empty()) programs::start_in_place("QVLMENU.EXE");
+        // A menu that cannot be started (missing, no program at all): the
+        // installer just ends, without the platform's report.
+        programs::try_start_in_place("QVLMENU.EXE");
         programs::end_program(0);
     }
     screen::select_text_mode();

@@ -5,6 +5,7 @@
 
 #include "dos_text.h"
 #include "installer.h"
+#include "line_editor.h"
 #include "keyboard.h"
 #include "programs.h"
 #include "screen.h"
@@ -154,18 +155,8 @@ void install_named_slideset() {
     state.task_word = "INSTALL";
 }
 
-// The cursor of the name prompt: a line under the cell of the position.
-constexpr int prompt_row = 12;
-constexpr int prompt_column = 42;
-constexpr int cursor_y = 195;
-int cursor_x(int position) { return 8 * position + 8 * (prompt_column - 1); }
-
-void draw_cursor(int erase_at, int at) {
-    screen::line(cursor_x(erase_at) - 1, cursor_y, cursor_x(erase_at) + 8, cursor_y, 0);
-    screen::line(cursor_x(at), cursor_y, cursor_x(at) + 8, cursor_y, 15);
-}
-
-void erase_cursor(int at) { screen::line(cursor_x(at) - 2, cursor_y, cursor_x(at) + 9, cursor_y, 0); }
+// The name field of the prompt, the cursor line under it.
+const line_editor::Field name_field{12, 42, 195, {keyboard::keys::f10, "\x1b", "\r"}};
 
 void draw_prompt() {
     screen::select_graphics_mode();
@@ -180,7 +171,7 @@ void draw_prompt() {
     screen::line(0, 60, 639, 60, 12);
     screen::set_colour(12);
     print_at(9, 20, "KEYS:  F10 -Dir   ENTER -Done   ESCAPE -Abort            ");
-    print_at(prompt_row, 20, "SLIDESET FILENAME = ");
+    print_at(name_field.row, 20, "SLIDESET FILENAME = ");
     screen::set_colour(13);
     print_at(18, 20, "PROGRESS REPORT IS : ");
     screen::set_colour(12);
@@ -268,61 +259,20 @@ void run_task_menu() {
 
 PromptResult prompt_slideset_name() {
     for (;;) {
-        bool redraw = false;
         draw_prompt();
-        PromptResult result;
-        std::string& field = result.name;
-        int position = 0;
-        int drawn_at = 0;
-        for (bool done = false; !done;) {
-            draw_cursor(drawn_at, position);
-            drawn_at = position;
-            keyboard::Key key;
-            // The cursor is drawn again and again while no key is there.
-            while ((key = keyboard::read_key()).empty()) draw_cursor(position, position);
-            const int before = position;
-            const auto size = static_cast<int>(field.size());
-            if (key == keyboard::keys::f10) {
-                screen::clear();
-                programs::run_command("DIR *.QVL  /W |MORE");
-                redraw = true;
-                screen::print("Press any key...");
-                keyboard::get_key();
-                done = true;
-            } else if (key == keyboard::keys::left) {
-                if (position > 0) --position;
-            } else if (key == keyboard::keys::right) {
-                auto under = position < size ? static_cast<unsigned char>(field[static_cast<size_t>(position)]) : 0;
-                if (position + 1 < size && position < 7 && under >= 33 && under <= 127) ++position;
-            } else if (key == keyboard::keys::del) {
-                if (size == 1) field.clear();
-                else if (position < size) field.erase(static_cast<size_t>(position), 1);
-                print_at(prompt_row, prompt_column, field + " ");
-            } else if (key.size() == 1 && static_cast<unsigned char>(key[0]) >= 32 &&
-                       static_cast<unsigned char>(key[0]) <= 127) {
-                if (position < size) field[static_cast<size_t>(position)] = key[0];
-                else field += key[0];
-                print_at(prompt_row, prompt_column + position, key);
-                if (position < 7) ++position;
-            } else if (key == "\b") {
-                if (size > 1 && position > 0) {
-                    field.erase(static_cast<size_t>(position - 1), 1);
-                    print_at(prompt_row, prompt_column, field + " ");
-                    --position;
-                }
-            } else if (key == "\x1b") {
-                result.entered = false;
-                done = true;
-            } else if (key == "\r") {
-                result.entered = true;
-                done = true;
-            }
-            erase_cursor(before);
+        line_editor::Result edited = line_editor::edit(name_field, "");
+        const bool listing = edited.key == keyboard::keys::f10;
+        if (listing) {
+            screen::clear();
+            programs::run_command("DIR *.QVL  /W |MORE");
+            screen::print("Press any key...");
+            keyboard::get_key();
         }
-        erase_cursor(position);
+        line_editor::erase_cursor(name_field, edited);
         screen::set_colour(15);
         screen::select_text_mode();
-        if (!redraw) return result;
+        // After the listing the prompt is drawn anew: what was typed is lost.
+        if (!listing) return {edited.key == "\r", edited.text};
     }
 }
 

@@ -8,7 +8,7 @@ build="${1:-build}"
 demo="$build/demo"
 rm -rf "$demo"
 mkdir -p "$demo"
-cp "$build"/bin/*.EXE "$demo"/ 2>/dev/null || true
+cp "$build"/bin/*.EXE "$build"/bin/*.QPL "$demo"/ 2>/dev/null || true
 "$build/bin/mkslideset" "$demo"
 cd "$demo"
 
@@ -26,14 +26,15 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || [ -n "${QVL_KEYS:-}" ]; then
     exec "./$program"
 fi
 
-# No display: the installer's tour, headless. Each {snap} is one screen.
+# No display: a tour of the menu, headless, through the installer and back.
+# Each {snap} is one screen.
 mkdir -p snaps
-QVL_DISPLAY=headless QVL_SNAP_DIR=snaps QVL_TRACE=snaps/trace.log QVL_KEYS='{snap 1-task-menu}?{snap 2-help}x{Down}{Down}{Down}{Down}{Down}{Enter}{snap 3-report-on}{Up}{Up}{Up}{Up}{Up}{Enter}abc{snap 4-name-prompt}{Enter}{wait 3}{snap 5-installed}{wait 12}{snap 6-menu-again}{Esc}{snap 7-quit}y' \
+QVL_DISPLAY=headless QVL_SNAP_DIR=snaps QVL_TRACE=snaps/trace.log QVL_KEYS='{wait 2}{snap 01-main-menu}{Right}{Right}{snap 02-panel-lit}5{Enter}{PgDn}{snap 03-tutorial-modes}{Enter}3{Enter}{snap 04-installer}{Enter}abc{snap 05-name-prompt}{Enter}{wait 3}{snap 06-installed}{wait 12}{Esc}y{wait 2}5{Enter}{F2}{snap 07-installed-slidesets}{Enter}{Esc}{snap 08-quit}y' \
     "./$program"
-echo "No display: $program ran headless on a tour of the installer."
+echo "No display: $program ran headless on a tour of the menu and the installer."
 echo "Its screens are in $demo/snaps (PNG pictures and their text), for example:"
 echo
-sed -n '/^--$/q;p' snaps/5-installed.txt | sed 's/ *$//' | grep -v '^$'
+sed -n '21,29p' snaps/07-installed-slidesets.txt
 echo
-echo "The control database it wrote: $demo/QVL_CTRL.DTA ($(wc -c < QVL_CTRL.DTA) bytes)"
+echo "The control database the installer wrote: $demo/QVL_CTRL.DTA ($(wc -c < QVL_CTRL.DTA) bytes)"
 echo "Run 'make demo' with a display (or under xvfb-run) to use the programs in a window."

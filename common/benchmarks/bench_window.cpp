@@ -49,7 +49,8 @@ bool window_mapped(Display* display) {
 }
 
 void BM_WindowStart(benchmark::State& state) {
-    testing_support::XServer server = testing_support::start_xserver();
+    testing_support::start_xserver();
+    const testing_support::XServer& server = testing_support::xserver;
     if (server.display.empty()) {
         state.SkipWithError(server.failure.c_str());
         return;
@@ -57,7 +58,7 @@ void BM_WindowStart(benchmark::State& state) {
     Display* display = XOpenDisplay(server.display.c_str());
     if (display == nullptr) {
         state.SkipWithError("cannot connect to Xvfb");
-        testing_support::stop_xserver(server);
+        testing_support::stop_xserver();
         return;
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
@@ -99,7 +100,7 @@ void BM_WindowStart(benchmark::State& state) {
     state.counters["threads"] = static_cast<double>(threads);
     state.counters["slowest_ms"] = slowest * 1000.0;
     XCloseDisplay(display);
-    testing_support::stop_xserver(server);
+    testing_support::stop_xserver();
     std::filesystem::remove_all(dir);
 }
 

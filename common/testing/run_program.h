@@ -1,10 +1,12 @@
-// End-to-end test support: run a program binary headless in a scratch
-// directory with a key script, then read its snaps and trace.
+// End-to-end test support: scratch directories that a test process removes
+// when it ends, and a run of a program binary headless in one with a key
+// script, then its snaps and trace read back.
 #pragma once
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,11 +19,55 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-// A fresh, empty directory under the system's temporary directory.
+// Every scratch directory of a test process lies in one directory of its
+// own under the system's temporary directory (TMPDIR when set), which is
+// removed with all it holds when the process ends. A death test's child or
+// a forked program ends without touching it: only the process that made it
+// removes it.
+class ScratchRoot {
+public:
+    static ScratchRoot& instance() {
+        static ScratchRoot root;
+        return root;
+    }
+    const fs::path& path() {
+        if (path_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "qvl-tests-XXXXXX").string();
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            if (mkdtemp(buffer.data()) != nullptr) {
+                path_ = buffer.data();
+                owner_ = getpid();
+            }
+        }
+        return path_;
+    }
+    ~ScratchRoot() {
+        if (path_.empty() || getpid() != owner_) return;
+        // A test may have left a directory read-only: give everything back
+        // to its owner first, so that all of it can go.
+        std::error_code error;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+        for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (it->is_directory(error) && !it->is_symlink(error))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+            error.clear();
+        }
+        fs::remove_all(path_, error);
+    }
+
+private:
+    ScratchRoot() = default;
+    fs::path path_;
+    pid_t owner_ = -1;
+};
+
+// A fresh, empty directory for one test; it goes when the test process ends.
 inline fs::path scratch_dir(const std::string& label) {
-    fs::path base = fs::temp_directory_path() / "qvl-tests";
-    fs::create_directories(base);
-    std::string pattern = (base / (label + "-XXXXXX")).string();
+    const fs::path& root = ScratchRoot::instance().path();
+    if (root.empty()) return {};
+    std::string pattern = (root / (label + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     char* made = mkdtemp(buffer.data());
@@ -61,17 +107,24 @@ struct Run {
         return rows;
     }
     std::string trace() const { return read_file(dir / "trace.log"); }
+    std::string errors;  // what the program wrote to stderr
 };
 
 // Runs `program` (a path) in `dir` with QVL_DISPLAY=headless, QVL_KEYS=keys,
-// QVL_SNAP_DIR=dir and QVL_TRACE=dir/trace.log, plus `env`, and `args`.
+// QVL_SNAP_DIR=dir and QVL_TRACE=dir/trace.log, plus `env`, and `args`;
+// what it writes to stderr is kept in Run::errors.
 inline Run run_program(const fs::path& program, const fs::path& dir, const std::string& keys,
                        const std::vector<std::string>& args = {},
                        const std::map<std::string, std::string>& env = {}) {
     Run run;
     run.dir = dir;
+    int error_pipe[2];
+    if (pipe(error_pipe) != 0) return run;
     pid_t pid = fork();
     if (pid == 0) {
+        close(error_pipe[0]);
+        dup2(error_pipe[1], 2);
+        close(error_pipe[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
         setenv("QVL_DISPLAY", "headless", 1);
         setenv("QVL_KEYS", keys.c_str(), 1);
@@ -86,6 +139,17 @@ inline Run run_program(const fs::path& program, const fs::path& dir, const std::
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    close(error_pipe[1]);
+    if (pid < 0) {
+        close(error_pipe[0]);
+        return run;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) run.errors.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    close(error_pipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

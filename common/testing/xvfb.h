@@ -1,8 +1,8 @@
-// Test and benchmark support: a private Xvfb server for the window back
-// end, found through -displayfd so that parallel runs never fight over a
-// display number. -noreset: an X server resets when its last client
-// leaves, refusing connections for a moment and forgetting its keyboard
-// layout, which windows opened one after another must not race with.
+// For tests of the window: one private Xvfb server per test process, found
+// through -displayfd so that parallel runs never fight over a display number.
+// -noreset: an X server resets when its last client leaves, refusing
+// connections for a moment and forgetting its keyboard layout, which
+// windows opened one after another must not race with.
 #pragma once
 
 #include <fcntl.h>
@@ -22,14 +22,16 @@ struct XServer {
     std::string display;  // ":N"
     std::string failure;
 };
+inline XServer xserver;
 
-// Starts the server and points DISPLAY at it (WAYLAND_DISPLAY unset).
-inline XServer start_xserver() {
-    XServer server;
+// Starts the server (once) and points DISPLAY at it; on failure `failure`
+// says why and DISPLAY is left alone.
+inline void start_xserver() {
+    if (!xserver.display.empty() || !xserver.failure.empty()) return;
     int fds[2];
     if (pipe(fds) != 0) {
-        server.failure = "no pipe";
-        return server;
+        xserver.failure = "no pipe";
+        return;
     }
     pid_t pid = fork();
     if (pid == 0) {
@@ -55,26 +57,25 @@ inline XServer start_xserver() {
     }
     close(fds[0]);
     if (pid < 0 || number.find('\n') == std::string::npos) {
-        server.failure = pid < 0 ? "fork failed" : "Xvfb (package xvfb) did not report a display";
+        xserver.failure = pid < 0 ? "fork failed" : "Xvfb (package xvfb) did not report a display";
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-        return server;
+        return;
     }
-    server.pid = pid;
-    server.display = ":" + number.substr(0, number.find('\n'));
-    setenv("DISPLAY", server.display.c_str(), 1);
+    xserver.pid = pid;
+    xserver.display = ":" + number.substr(0, number.find('\n'));
+    setenv("DISPLAY", xserver.display.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
-    return server;
 }
 
-inline void stop_xserver(XServer& server) {
-    if (server.pid > 0) {
-        kill(server.pid, SIGTERM);
-        waitpid(server.pid, nullptr, 0);
+inline void stop_xserver() {
+    if (xserver.pid > 0) {
+        kill(xserver.pid, SIGTERM);
+        waitpid(xserver.pid, nullptr, 0);
     }
-    server = XServer{};
+    xserver = XServer{};
 }
 
 }  // namespace testing_support

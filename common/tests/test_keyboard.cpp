@@ -1,6 +1,7 @@
 // The type-ahead buffer and how the key script feeds it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "backend.h"
@@ -133,6 +134,20 @@ TEST_F(Keyboard, RemainderCarriesTypedAheadKeysAndTheRestOfTheScript) {
     EXPECT_EQ(keyboard::read_key(), "x");
     EXPECT_FALSE(keyboard::wait_for_key(0.5));  // half of the wait is gone
     EXPECT_EQ(keyboard::script_remainder(), "{wait 1.5}y{snap s}");
+    EXPECT_FALSE(keyboard::wait_for_key(0.7));  // 0.8 left, whatever the rounding of the clock
+    EXPECT_EQ(keyboard::script_remainder(), "{wait 0.8}y{snap s}");
+}
+
+TEST_F(Keyboard, RemainderIsTheRestOfTheScriptAsItWasWritten) {
+    // Characters beyond ASCII and {ahead} stay as they were typed in.
+    script("\xC3\xA9{ahead \xC3\xA9{Enter}}\xC3\xA9{wait 1}\xC3\xA9");
+    EXPECT_EQ(keyboard::read_key(), "\x82");
+    EXPECT_EQ(keyboard::script_remainder(), "{ahead \xC3\xA9{Enter}}\xC3\xA9{wait 1}\xC3\xA9");
+    keyboard::flush_keys(15);
+    EXPECT_EQ(keyboard::read_key(), "\x82");  // the ahead went into the buffer
+    keyboard::flush_keys(15);
+    EXPECT_EQ(keyboard::read_key(), "\x82");
+    EXPECT_EQ(keyboard::script_remainder(), "{wait 1}\xC3\xA9");
 }
 
 // A keyboard that is there but types nothing, as a window whose user
@@ -154,6 +169,38 @@ TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
     backend::use(backend::headless());
 }
 
+// A window that is closed while the program draws: the close comes in
+// through the back end while the screen is presented.
+const backend::Backend closing_window{
+    "closing", true, [] { return true; }, [] { keyboard::request_end(0); }, [](double) {}, [] {},
+    [] { return std::string(); }, [] {}, [] {},
+};
+
+TEST_F(Keyboard, AnEndAskedForWhileTheProgramWorksComesAtItsNextWait) {
+    struct Case {
+        const char* label;
+        void (*wait)();
+    };
+    for (Case c : {Case{"read", [] { keyboard::read_key(); }}, Case{"timed wait", [] { keyboard::wait_for_key(5); }},
+                   Case{"key wait", [] { keyboard::get_key(); }}}) {
+        EXPECT_EXIT(
+            {
+                script("abc");
+                keyboard::post_key("z");  // keys waiting do not hold the end back
+                timer::reset(0.0, 0.0);
+                backend::use(closing_window);
+                timer::advance(0.5);  // drawing: the screen is presented, the close comes in
+                backend::use(backend::headless());
+                std::fprintf(stderr, "went on drawing\n");
+                c.wait();
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(0), "went on drawing")
+            << c.label;
+    }
+    EXPECT_FALSE(keyboard::end_requested());
+}
+
 struct ParseCase {
     const char* script;
     std::vector<keyboard::Key> keys;  // the keys it types, in order
@@ -168,6 +215,8 @@ TEST(KeyScript, TokensStandForTheirKeys) {
         {"{PgUp}{PgDn}{Home}{End}{Ins}{Del}", {keyboard::keys::page_up, keyboard::keys::page_down, keyboard::keys::home,
                                                 keyboard::keys::end, keyboard::keys::insert, keyboard::keys::del}},
         {"{F1}{F10}{F11}{F12}", {keyboard::keys::f1, keyboard::keys::f10, keyboard::keys::f11, keyboard::keys::f12}},
+        {"{F2}{F5}{F9}", {keyboard::Key{'\0', 60}, keyboard::Key{'\0', 63}, keyboard::Key{'\0', 67}}},
+        {"{Up}{Home}{Del}", {keyboard::Key{'\0', 72}, keyboard::Key{'\0', 71}, keyboard::Key{'\0', 83}}},
         {"{{x}}", {"{", "x", "}"}},
         {"a b", {"a", " ", "b"}},
         {"{scan 94}{code 1}", {keyboard::Key{'\0', 94}, "\x01"}},
@@ -219,9 +268,17 @@ TEST(KeyScript, CommandsParseAndRoundTrip) {
     EXPECT_EQ(key_script::to_text(*items), "{wait 0.5}{snap menu}{ahead 1{Enter}{{}{PrtSc}");
 }
 
+TEST(KeyScript, AWaitOfUpToADayIsTaken) {
+    std::string error;
+    auto items = key_script::parse("{wait 86400}{wait 0}", error);
+    ASSERT_TRUE(items) << error;
+    EXPECT_DOUBLE_EQ((*items)[0].seconds, 86400);
+}
+
 TEST(KeyScript, MalformedScriptsAreRefusedWithAReason) {
     for (const char* bad : {"{Bogus}", "{wait}", "{wait x}", "{wait -1}", "{snap}", "{Enter", "a}b",
-                            "{ahead {snap x}}", "{snap ../x}", "{wait inf}", "{wait 1e999}",
+                            "{ahead {snap x}}", "{snap ../x}", "{wait inf}", "{wait 1e999}", "{wait nan}",
+                            "{wait 1e27}", "{wait 86401}",
                             "\xE2\x82\xAC"}) {
         std::string error;
         EXPECT_FALSE(key_script::parse(bad, error)) << bad;

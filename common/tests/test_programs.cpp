@@ -37,12 +37,32 @@ TEST(Programs, KeysArriveAndTheSnapShowsTextAndColours) {
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
+TEST(Programs, AScriptThatCannotBeTypedIsRefusedBeforeTheProgramRuns) {
+    fs::path dir = scratch_dir("bad-script");
+    auto run = run_program(echo_program, dir, "a{wait 1e27}b");
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.errors, "QVL_ECHO: QVL_KEYS: {wait S} needs a number of seconds from 0 to 86400, not \"1e27\"\n");
+    EXPECT_EQ(run.trace(), "");
+}
+
 TEST(Programs, AWaitForAKeyAfterTheScriptEndsWritesExhaustedAndExits3) {
     fs::path dir = scratch_dir("exhausted");
     auto run = run_program(echo_program, dir, "B");
     EXPECT_EQ(run.exit_code, 3);
     EXPECT_EQ(trimmed(run.text("exhausted")[1]), "66");
     EXPECT_NE(run.trace().find(" exit 3\n"), std::string::npos);
+}
+
+TEST(Programs, AnEndingProgramWritesTheSnapAtExitOfTheScreenItLeaves) {
+    fs::path dir = scratch_dir("snap-at-exit");
+    auto run = run_program(echo_program, dir, "A{Esc}", {}, {{"QVL_SNAP_AT_EXIT", "end"}});
+    EXPECT_EQ(run.exit_code, 0);
+    auto rows = run.text("end");
+    ASSERT_EQ(rows.size(), 30u);
+    EXPECT_EQ(trimmed(rows[1]), "65");
+    EXPECT_EQ(trimmed(rows[2]), "27");
+    std::string trace = run.trace();
+    EXPECT_LT(trace.find(" snap end\n"), trace.find(" exit 0\n"));
 }
 
 TEST(Programs, TimedWaitIsEndedByADueKeyAndRunsOutOtherwise) {
@@ -74,6 +94,21 @@ TEST(Programs, StartInPlaceCarriesTheRestOfTheScriptToTheNextProgram) {
     EXPECT_NE(trace.find(" start QVL_ECHO\n", trace.find("start-in-place")), std::string::npos) << trace;
 }
 
+TEST(Programs, TheRestOfAScriptGoesOverAsItWasWrittenHoweverLong) {
+    // 13,200 characters beyond ASCII: 26,400 bytes as written, but more than
+    // the environment takes if each went over as a {code N} token.
+    fs::path dir = scratch_dir("handoff-long");
+    fs::copy_file(echo_program, dir / "ECHO2.EXE");
+    std::string many;
+    for (int i = 0; i < 13200; ++i) many += "\xC3\xA9";  // é
+    auto run = run_program(echo_program, dir, "x{wait 0.25}{snap after}{Esc}" + many);
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(trimmed(run.text("after")[0]), "READY");
+    std::string trace = run.trace();
+    EXPECT_EQ(trace.find("start-failed"), std::string::npos) << trace.substr(0, 400);
+    EXPECT_NE(trace.find(" start QVL_ECHO\n", trace.find("start-in-place")), std::string::npos);
+}
+
 TEST(Programs, KeysTypedAheadGoOverAsTheBufferThatAFlushEmpties) {
     struct Case {
         bool flush;         // the next program flushes before its first read
@@ -98,15 +133,18 @@ TEST(Programs, KeysTypedAheadGoOverAsTheBufferThatAFlushEmpties) {
 TEST(Programs, FailedStartInPlaceNamesTheCauseAndExits255) {
     struct Case {
         const char* file;      // what stands in the directory as ECHO2.EXE
-        const char* contents;  // nullptr: nothing
+        const char* contents;  // nullptr: a directory of that name
         const char* cause;
     };
-    for (Case c : {Case{nullptr, nullptr, "file not found"}, Case{"ECHO2.EXE", "not a program", "bad format"}}) {
+    for (Case c : {Case{nullptr, nullptr, "file not found"}, Case{"ECHO2.EXE", "not a program", "bad format"},
+                   Case{"ECHO2.EXE", "", "bad format"}, Case{"ECHO2.EXE/", nullptr, "bad format"}}) {
         fs::path dir = scratch_dir("nostart");
-        if (c.file) testing_support::write_file(dir / c.file, c.contents);
+        if (c.file && c.contents) testing_support::write_file(dir / c.file, c.contents);
+        if (c.file && !c.contents) fs::create_directory(dir / c.file);
         auto run = run_program(echo_program, dir, "x");
         EXPECT_EQ(run.exit_code, 255) << c.cause;
-        EXPECT_NE(run.trace().find(c.cause), std::string::npos) << run.trace();
+        EXPECT_NE(run.trace().find(std::string("start-failed ECHO2.EXE: ") + c.cause), std::string::npos) << run.trace();
+        EXPECT_NE(run.errors.find(std::string("cannot start ECHO2.EXE: ") + c.cause), std::string::npos) << run.errors;
         EXPECT_NE(run.trace().find(" exit 255\n"), std::string::npos);
     }
 }
@@ -121,13 +159,43 @@ TEST(Programs, WideDirectoryListingIsShownAScreenAtATime) {
     EXPECT_EQ(trimmed(page1[29]), "-- More --");
     std::string first;
     for (auto& row : page1) first += row + "\n";
-    EXPECT_NE(first.find("F1000.QVL       F1001.QVL       F1002.QVL"), std::string::npos) << first;
+    // Five names to a row, 16 columns each.
+    EXPECT_NE(first.find("\nF1000.QVL       F1001.QVL       F1002.QVL       F1003.QVL       F1004.QVL       \n"
+                         "F1005.QVL       F1006.QVL"),
+              std::string::npos)
+        << first;
     auto page2 = run.text("page2");
     std::string all;
     for (auto& row : page2) all += row + "\n";
     EXPECT_NE(all.find("140 file(s)            280 bytes"), std::string::npos) << all;
     EXPECT_EQ(all.find("LONG"), std::string::npos);
     EXPECT_NE(run.trace().find(" command DIR *.QVL /W |MORE\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A snap directory or trace file that cannot be written: the program runs
+// on and says so once on stderr.
+TEST(Programs, SnapsAndTracesThatCannotBeWrittenAreSaidOnceAndTheProgramRunsOn) {
+    struct Case {
+        const char* setting;
+        const char* value;  // "@" stands for the scratch directory
+        const char* said;
+    };
+    for (Case c : {Case{"QVL_SNAP_DIR", "@/no/such/dir", "QVL_SNAP_DIR: cannot write"},
+                   Case{"QVL_TRACE", "@/no/such/dir/trace.log", "QVL_TRACE: cannot open"},
+                   Case{"QVL_TRACE", "/dev/full", "QVL_TRACE: cannot write to \"/dev/full\""}}) {
+        fs::path dir = scratch_dir("unwritable");
+        std::string value = c.value;
+        if (value[0] == '@') value = dir.string() + value.substr(1);
+        auto run = run_program(echo_program, dir, "a{snap one}b{snap two}{Esc}", {}, {{c.setting, value}});
+        EXPECT_EQ(run.exit_code, 0) << c.value;
+        size_t said = run.errors.find(c.said);
+        EXPECT_NE(said, std::string::npos) << c.value << ": " << run.errors;
+        EXPECT_EQ(run.errors.find(c.setting, said + 1), std::string::npos) << "said more than once: " << run.errors;
+    }
 }
 
 }  // namespace

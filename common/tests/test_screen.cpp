@@ -14,6 +14,7 @@
 #include "font.h"
 #include "screen.h"
 #include "snap.h"
+#include "testing/run_program.h"
 #include "timer.h"
 #include "trace.h"
 #include "vga.h"
@@ -313,8 +314,7 @@ TEST_F(Screen, BlocksAreClippedToTheScreen) {
 }
 
 TEST_F(Screen, PaletteBeepAndTheClock) {
-    const auto dir = std::filesystem::temp_directory_path() / "qvl-screen-trace.log";
-    std::filesystem::remove(dir);
+    const auto dir = testing_support::scratch_dir("screen") / "trace.log";
     trace::open(dir.c_str());
     screen::set_palette(6, 10, 20, 30);
     EXPECT_EQ(vga::dac(20), (std::array<uint8_t, 3>{10, 20, 30}));
@@ -327,7 +327,6 @@ TEST_F(Screen, PaletteBeepAndTheClock) {
     std::stringstream log;
     log << in.rdbuf();
     EXPECT_EQ(log.str(), "0.000 palette 6 10 20 30\n0.000 beep\n");
-    std::filesystem::remove(dir);
     // The program waits while the bell sounds.
     EXPECT_DOUBLE_EQ(timer::now(), screen::beep_seconds);
 

@@ -189,10 +189,25 @@ TEST(Vga, OtherWriteModesAndFunctionsFollowTheAdapter) {
     vga::write(a000 + 1, 0x00);
     EXPECT_EQ(planes_at(1), (std::array<uint8_t, 4>{0x0F, 0xF0, 0x3C, 0xC3}));
 
+    // The data rotate register's function: the byte written, combined with
+    // the latches {0F F0 3C C3} read before.
     write_mode(0x00);
-    select(0x3CE, 3, 0x18);  // XOR with the latches
-    vga::write(a000, 0xFF);
-    EXPECT_EQ(planes_at(0), (std::array<uint8_t, 4>{0xF0, 0x0F, 0xC3, 0x3C}));
+    const struct {
+        uint8_t function;
+        std::array<uint8_t, 4> planes;
+    } functions[] = {
+        {0x00, {0x5A, 0x5A, 0x5A, 0x5A}},  // replace
+        {0x08, {0x0A, 0x50, 0x18, 0x42}},  // AND
+        {0x10, {0x5F, 0xFA, 0x7E, 0xDB}},  // OR
+        {0x18, {0x55, 0xAA, 0x66, 0x99}},  // XOR
+    };
+    for (const auto& f : functions) {
+        fill_planes(0, {0x0F, 0xF0, 0x3C, 0xC3});
+        vga::read(a000);
+        select(0x3CE, 3, f.function);
+        vga::write(a000, 0x5A);
+        EXPECT_EQ(planes_at(0), f.planes) << int(f.function);
+    }
 
     select(0x3CE, 3, 0x00);
     select(0x3CE, 0, 0x05);  // set/reset colour 5 on planes 0 and 1 only

@@ -97,6 +97,14 @@ TEST(WindowKeys, PressesGiveTheBiosKeysOrLeaveTheCharacterToTextInput) {
         {SDL_SCANCODE_M, SDLK_m, KMOD_LALT, ext(50)},
         {SDL_SCANCODE_1, SDLK_1, KMOD_LALT, ext(120)},
         {SDL_SCANCODE_0, SDLK_0, KMOD_LALT, ext(129)},
+        {SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT, ext(130)},
+        {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_RALT, ext(131)},
+        {SDL_SCANCODE_F5, SDLK_F5, 0, ext(63)},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_LSHIFT, ext(88)},
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, ext(138)},
+        {SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LSHIFT, ext(71)},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_LALT, Key{}},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LCTRL, ext(143)},
         // A layout's letters follow the layout: the key marked Z on a
         // German keyboard gives Alt-Z.
         {SDL_SCANCODE_Y, SDLK_z, KMOD_LALT, ext(44)},
@@ -339,12 +347,9 @@ bool wait_until(const std::function<bool()>& ready, double seconds) {
     return true;
 }
 
-// One Xvfb server for the tests of this process.
-testing_support::XServer xserver;
-void start_xserver() {
-    if (xserver.display.empty() && xserver.failure.empty()) xserver = testing_support::start_xserver();
-}
-void stop_xserver() { testing_support::stop_xserver(xserver); }
+using testing_support::start_xserver;
+using testing_support::stop_xserver;
+using testing_support::xserver;
 
 // A program running in a window; ended by the test if it outlives it.
 struct Running {
@@ -724,6 +729,7 @@ TEST_F(WindowOnX, ClosingTheWindowEndsTheProgramAsANormalEnd) {
     ASSERT_TRUE(run.wait_exit(10)) << "the program went on after its window was closed";
     EXPECT_EQ(run.exit_code, 0);
     std::string trace = run.trace();
+    EXPECT_NE(trace.find(" end-requested 0\n"), std::string::npos) << trace;
     EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
 }
 

@@ -14,6 +14,7 @@
 #include "setup_file.h"
 #include "slideset.h"
 #include "testing/run_program.h"
+#include "testing/snap_text.h"
 
 namespace installer_tests {
 
@@ -44,49 +45,10 @@ inline Result run_installer(const fs::path& dir, const std::string& keys, const 
     return testing_support::run_program(program, dir, keys, args, env);
 }
 
-// Row n (from 1) of a snap, without the blanks at its end.
-inline std::string row(const Result& run, const std::string& snap, int n) {
-    std::vector<std::string> rows = run.text(snap);
-    if (n < 1 || static_cast<size_t>(n) > rows.size()) return "<no row " + std::to_string(n) + ">";
-    std::string text = rows[static_cast<size_t>(n - 1)];
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-// Every row of a snap, trimmed, the empty rows at the end dropped.
-inline std::vector<std::string> rows(const Result& run, const std::string& snap) {
-    std::vector<std::string> all;
-    for (size_t n = 1; n <= run.text(snap).size(); ++n) all.push_back(row(run, snap, static_cast<int>(n)));
-    while (!all.empty() && all.back().empty()) all.pop_back();
-    return all;
-}
-
-// The cells of row n from column `from` to column `to` (from 1) as text,
-// without the blanks at its end; a cell is one UTF-8 character.
-inline std::string cells(const Result& run, const std::string& snap, int n, int from, int to) {
-    std::vector<std::string> all = run.text(snap);
-    if (n < 1 || static_cast<size_t>(n) > all.size()) return "<no row " + std::to_string(n) + ">";
-    const std::string& line = all[static_cast<size_t>(n - 1)];
-    std::string text;
-    int column = 0;
-    for (size_t at = 0; at < line.size();) {
-        size_t length = 1;
-        while (at + length < line.size() && (static_cast<unsigned char>(line[at + length]) & 0xC0) == 0x80) ++length;
-        ++column;
-        if (column >= from && column <= to) text += line.substr(at, length);
-        at += length;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-// The colour digit of the cell at row n, column c (both from 1).
-inline char colour_at(const Result& run, const std::string& snap, int n, int c) {
-    std::vector<std::string> grid = run.colours(snap);
-    if (n < 1 || static_cast<size_t>(n) > grid.size()) return '?';
-    const std::string& line = grid[static_cast<size_t>(n - 1)];
-    return c >= 1 && static_cast<size_t>(c) <= line.size() ? line[static_cast<size_t>(c - 1)] : '?';
-}
+using testing_support::cells;
+using testing_support::colour_at;
+using testing_support::row;
+using testing_support::rows;
 
 inline bool present(const fs::path& path) { return fs::exists(path); }
 

@@ -163,6 +163,9 @@ TEST(TaskMenu, KeysTypedAheadAreDiscardedBeforeTheWaitsThatSaySo) {
         {"menu entry", "?{ahead x{Down}{Down}}{snap menu}{Esc}y", 2},
         // After an install the main loop drops up to five keys.
         {"after an install", "{Enter}abc{Enter}x{ahead yz{Down}{Down}{Down}}{snap menu}{Esc}y", 1},
+        // The two pauses after the install take y and z, the main loop five
+        // keys and the menu's entry one: of nine keys the last comes through.
+        {"nine after an install", "{Enter}abc{Enter}x{ahead yz" + downs(7) + "}{snap menu}{Esc}y", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -328,6 +331,7 @@ TEST(MenuInstall, DelayShowsEveryReportAlone) {
     std::vector<double> pauses = wait_times(run.trace(), "wait 1.000");
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_GT(pauses[1] - pauses[0], 11 * 0.8);
+    EXPECT_LT(pauses[1] - pauses[0], 11 * 0.9);
 }
 
 struct StartCase {
@@ -367,12 +371,29 @@ TEST(StartAndLeave, SetupFileDecidesCommandLineAndWayOut) {
     }
 }
 
-TEST(StartAndLeave, MenuCallerWithoutTheMenuProgramJustEnds) {
-    fs::path dir = slideset_dir("no-menu");
-    write_setup(dir, "CALLEDFROM=QVLMENU");
-    Result run = run_installer(dir, "{Esc}y");
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.trace().find("start-in-place"), std::string::npos);
+TEST(StartAndLeave, MenuCallerWhoseMenuCannotStartJustEnds) {
+    // The platform's failed-start report ("Cannot start ...", exit 255) is
+    // held over here: the installer ends as if it had nowhere to go back to.
+    enum class Menu { missing, directory, empty, not_executable };
+    for (Menu menu : {Menu::missing, Menu::directory, Menu::empty, Menu::not_executable}) {
+        SCOPED_TRACE(static_cast<int>(menu));
+        fs::path dir = slideset_dir("no-menu");
+        write_setup(dir, "CALLEDFROM=QVLMENU");
+        if (menu == Menu::directory) fs::create_directory(dir / "QVLMENU.EXE");
+        if (menu == Menu::empty) {
+            write_file(dir / "QVLMENU.EXE", "");
+            fs::permissions(dir / "QVLMENU.EXE", fs::perms::owner_exec, fs::perm_options::add);
+        }
+        if (menu == Menu::not_executable) write_file(dir / "QVLMENU.EXE", "#!/bin/sh\necho started > menu-mark\n");
+        Result run = run_installer(dir, "{Esc}y");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.errors, "");
+        std::string trace = run.trace();
+        EXPECT_NE(trace.find(" start-failed QVLMENU.EXE: "), std::string::npos) << trace;
+        EXPECT_EQ(trace.find(" wait "), std::string::npos) << "a report waited: " << trace;
+        EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
+        EXPECT_FALSE(present(dir / "menu-mark"));
+    }
 }
 
 TEST(StartAndLeave, QuitTaskStartsTheMenu) {

@@ -177,11 +177,15 @@ TEST_F(Routines, RampsLoadTheSixteenEntries) {
     for (const Case& c : cases) {
         use_program(*c.program);
         ramp_palette(c.selector);
+        // The ramp itself stops at 63 too (the tools map pictures to it),
+        // not only what the palette setter lets through.
+        const Ramp ramp = ramp_colours(*c.program, c.selector);
         for (const auto& [entry, want] : c.entries) {
             auto dac = vga::dac(vga::attribute(entry));
+            const char* name = c.program == &menu_pictures ? "menu" : "catalogue";
             EXPECT_EQ((std::array<int, 3>{dac[0], dac[1], dac[2]}), want)
-                << (c.program == &menu_pictures ? "menu" : "catalogue") << " selector " << c.selector
-                << " entry " << entry;
+                << name << " selector " << c.selector << " entry " << entry;
+            EXPECT_EQ(ramp[size_t(entry)], want) << name << " selector " << c.selector << " entry " << entry;
         }
     }
 }

@@ -1,0 +1,69 @@
+// The menu in a real window on a private Xvfb server, with its own built
+// picture library: the opening, every panel lit, the tutorial modes screen
+// with its editor and list, the quit question, and at last the catalogue
+// started in its place, as a person at the keyboard would go.
+#include <gtest/gtest.h>
+
+#if __has_include(<SDL.h>)
+
+#include "support.h"
+#include "testing/xvfb.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL leaves allocations behind at exit that no program can free.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
+namespace menu_tests {
+namespace {
+
+class MenuWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing_support::start_xserver(); }
+    static void TearDownTestSuite() { testing_support::stop_xserver(); }
+    void SetUp() override {
+        if (testing_support::xserver.display.empty())
+            GTEST_SKIP() << "Xvfb cannot start here: " << testing_support::xserver.failure;
+    }
+};
+
+TEST_F(MenuWindow, FromTheOpeningThroughEveryScreenToTheCatalogue) {
+    fs::path dir = testing_support::scratch_dir("menu-window");
+    Cleanup cleanup{dir};
+    fs::copy_file(fs::path(QVL_BIN_DIR) / "QVLMENU.QPL", dir / "QVLMENU.QPL");
+    write_stand_in(dir, "KORVAN.EXE");
+    slideset::Record abc = slideset::make_record("ABC.SET", "ABC.TUT", 1);
+    write_file(dir / slideset::control_database, std::string(abc.begin(), abc.end()));
+
+    std::string keys = after_opening + "{snap menu}";
+    for (const char* key : {"{Right}", "{Right}", "{Right}", "{Down}", "{Left}", "{Up}"}) keys += key;
+    keys += "{snap lit1}5{Enter}{PgDn}{PgUp}abc{Enter}{F2}{snap tutorial}{Enter}{Esc}{snap quit}n{PrtSc}4{Enter}";
+    std::map<std::string, std::string> env{
+        {"QVL_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"QVL_SPEED", "0"}};
+#if defined(__SANITIZE_ADDRESS__)
+    env["ASAN_OPTIONS"] = "detect_leaks=0";
+#endif
+    Result run = run_menu(dir, keys, env);
+    ASSERT_EQ(run.exit_code, 0) << run.trace();
+
+    EXPECT_EQ(cells(run, "menu", 19, 2, 19), "(1) Use Quillovant");
+    EXPECT_EQ(cells(run, "tutorial", 29, 27, 50), "MODE: CREATE ABC");
+    EXPECT_EQ(cells(run, "tutorial", 22, 62, 74), "ABC.SET");
+    EXPECT_EQ(cells(run, "quit", 29, 61, 75), "      Quit");
+    EXPECT_TRUE(fs::exists(dir / "QVLSCR00.PNG"));
+    EXPECT_EQ(marks(dir), "started KORVAN.EXE\n");
+    EXPECT_EQ(record(dir, 1), setup::field("CALLEDFROM=QVLMENU"));
+    EXPECT_EQ(record(dir, 3), setup::field("CREATE:ABC"));
+    const std::string trace = run.trace();
+    EXPECT_EQ(trace.find(" failed\n"), std::string::npos);
+    EXPECT_EQ(count_of(trace, " shown\n"), 20);
+}
+
+}  // namespace
+}  // namespace menu_tests
+
+#else
+
+TEST(MenuWindow, NeedsTheWindowBackEnd) { GTEST_SKIP() << "built without SDL2"; }
+
+#endif
