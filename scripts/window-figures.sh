@@ -1,8 +1,8 @@
 #!/bin/sh
 # The window's costs, measured as a user meets them: a private Xvfb, the
 # installer's name prompt waiting for a key (its cursor drawn anew on every
-# poll), the task menu waiting for a key, and the echo program polling the
-# keyboard in a loop. For each: CPU over 10 s (the run time of all its
+# poll), the task menu waiting for a key, the echo program polling the
+# keyboard in a loop, the menu's main menu and a catalogue page. For each: CPU over 10 s (the run time of all its
 # threads in /proc/PID/task/*/schedstat, to the nanosecond; utime+stime in
 # /proc/PID/stat count whole 10 ms ticks), context switches a second, peak
 # memory (VmHWM) and threads. Usage: scripts/window-figures.sh [BUILD_DIR]
@@ -33,12 +33,15 @@ switches() {
 }
 field() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 
-measure() {  # label program keys
+measure() {  # label program keys [seconds to settle]
     dir="$work/$1"
     mkdir -p "$dir"
+    # The programs with their data files, as make demo lays them out.
+    cp "$build"/bin/*.EXE "$build"/bin/*.QPL "$build"/bin/*.CAT "$dir"/ 2>/dev/null || true
+    "$build/bin/mkslideset" "$dir" >/dev/null
     (cd "$dir" && QVL_DISPLAY=window SDL_AUDIODRIVER=dummy QVL_KEYS="$3" exec "$2") >/dev/null 2>&1 &
     pid=$!
-    sleep 2
+    sleep "${4:-2}"
     t0=$(nanoseconds $pid); s0=$(switches $pid)
     sleep "$seconds"
     t1=$(nanoseconds $pid); s1=$(switches $pid)
@@ -53,3 +56,6 @@ measure() {  # label program keys
 measure "installer name prompt" "$build/bin/SLIDEINS.EXE" "{Enter}"
 measure "installer task menu" "$build/bin/SLIDEINS.EXE" ""
 measure "echo polling" "$build/tests/qvl_echo" ""
+[ -x "$build/bin/QVLMENU.EXE" ] && measure "menu main menu" "$build/bin/QVLMENU.EXE" "" 8
+[ -x "$build/bin/KORVAN.EXE" ] && measure "catalogue page" "$build/bin/KORVAN.EXE" "{Enter}{Enter}" 8
+exit 0
