@@ -582,6 +582,22 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
     if (any) planes_changed(offset, offset + uint32_t(bytes));
 }
 
+uint8_t* plain_row(uint32_t address, size_t count) {
+    if (!state.fast_paths || count == 0 || !in_window(address) || uint64_t{address} + count > window_base + window_size)
+        return nullptr;
+    const uint32_t offset = address - window_base, end = offset + uint32_t(count);
+    if (state.mode->layout == Layout::planar && address < window_base + plane_size) {
+        if (end > plane_size || !plain_stores()) return nullptr;
+        const int plane = state.gc[gc_read_map] & 3;
+        if ((state.seq[seq_map_mask] & 0x0F) != (1 << plane)) return nullptr;
+        for (int p = 0; p < 4; ++p) state.latch[p] = state.planes[p][end - 1];
+        planes_changed(offset, end);
+        return &state.planes[plane][offset];
+    }
+    bytes_changed(offset, end);
+    return &state.bytes[offset];
+}
+
 void set_fast_paths(bool on) { state.fast_paths = on; }
 
 void put_pixel(int x, int y, uint8_t colour) {

@@ -70,6 +70,15 @@ void write_row(uint32_t address, const uint8_t* data, size_t count, uint8_t left
 // and moves right, to 80h of the next byte after bit 0. The colours are
 // 4-bit, two to a byte, high nibble first.
 void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, size_t count);
+// Display memory from `address` as the CPU's plain stores reach it, for a
+// row of `count` bytes to be decoded in place: in write mode 0 with one
+// plane enabled by the map mask, the same plane selected for reading, no
+// rotation, logical function or set/reset and all bits of the bit mask (or
+// in plain bytes), a store there is exactly a CPU write and a load exactly
+// a CPU read. The latches are loaded as a read of the row's last byte
+// loads them, and the row counts as changed. nullptr in any other state,
+// or when the row is not in one piece of memory.
+uint8_t* plain_row(uint32_t address, size_t count);
 // For tests: off sends the block transfers down the byte-by-byte path.
 void set_fast_paths(bool on);
 

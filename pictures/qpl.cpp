@@ -211,11 +211,36 @@ struct ByteRow {
 
 // Writes a whole decoded row: in one transfer when it lies in one piece of
 // display memory, else byte by byte as the offsets wrap and leave it.
+// Merges a row's first and last byte, decoded in place over `first_old`
+// and `last_old`, under the row's masks.
+void merge_edges(const ByteRow& row, uint8_t* to, size_t count, uint8_t first_old, uint8_t last_old) {
+    if (!row.masked) return;
+    if (count == 1) {
+        const uint8_t mask = row.left & row.right;
+        to[0] = static_cast<uint8_t>((first_old & ~mask) | (to[0] & mask));
+        return;
+    }
+    to[0] = static_cast<uint8_t>((first_old & ~row.left) | (to[0] & row.left));
+    to[count - 1] = static_cast<uint8_t>((last_old & ~row.right) | (to[count - 1] & row.right));
+}
+
+// Where a whole row can be decoded straight into display memory; nullptr
+// when it must go through the adapter's transfers.
+uint8_t* plain_row(const ByteRow& row, size_t count) {
+    return row.memory.holds(row.first, count) ? vga::plain_row(row.memory.at(row.first), count) : nullptr;
+}
+
 // `count` bytes of a row `width` bytes wide (less when its record broke off).
 void put_byte_row(const ByteRow& row, int width, const uint8_t* bytes, int count) {
     if (count == width && row.memory.holds(row.first, static_cast<size_t>(count))) {
-        vga::write_row(row.memory.at(row.first), bytes, static_cast<size_t>(count), row.masked ? row.left : 0xFF,
-                       row.masked ? row.right : 0xFF);
+        const size_t n = static_cast<size_t>(count);
+        if (uint8_t* to = plain_row(row, n)) {
+            const uint8_t first_old = to[0], last_old = to[n - 1];
+            std::memcpy(to, bytes, n);
+            merge_edges(row, to, n, first_old, last_old);
+            return;
+        }
+        vga::write_row(row.memory.at(row.first), bytes, n, row.masked ? row.left : 0xFF, row.masked ? row.right : 0xFF);
         return;
     }
     ByteRow each = row;
@@ -239,7 +264,28 @@ bool decode_byte_row(Reader& in, const ByteRow& row) {
     // With room for a pair per byte still to cover, the pairs need no
     // look at the parcel's end: runs are written whole, past the row's end
     // into the spare room, and only the row's bytes are used.
-    if (in.has(2 * static_cast<size_t>(row.width))) {
+    const size_t width = static_cast<size_t>(row.width);
+    if (width > 0 && in.has(2 * width)) {
+        if (uint8_t* to = plain_row(row, width)) {
+            // Straight into display memory: a short run's 8-byte store may
+            // only reach bytes that later runs of the row write again.
+            const uint8_t first_old = to[0], last_old = to[width - 1];
+            uint8_t* const begin = to;
+            uint8_t* const end = to + width;
+            const uint8_t* p = in.p;
+            while (to < end) {
+                const size_t count = std::min<size_t>(p[0] ? p[0] : 256, static_cast<size_t>(end - to));
+                if (count <= 8 && end - to >= 8)
+                    repeat(to, p[1], count);
+                else
+                    std::memset(to, p[1], count);
+                to += count;
+                p += 2;
+            }
+            in.p = p;
+            merge_edges(row, begin, width, first_old, last_old);
+            return true;
+        }
         uint8_t* to = row_bytes.data();
         uint8_t* const end = to + row.width;
         const uint8_t* p = in.p;
