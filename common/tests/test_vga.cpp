@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -447,6 +448,50 @@ TEST(Vga, BlockTransfersLeaveWhatTheirAccessesOneByOneLeave) {
             ASSERT_TRUE(fast == one_by_one) << (pixels ? "pixels" : "row") << " seed " << seed << ": registers or latches";
         }
     }
+}
+
+TEST(Vga, PlainRowsOnlyWhereStoresAreExactlyTheCpusWrites) {
+    struct Case {
+        const char* state;
+        std::function<void()> set;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"plane 2 written and read", [] {}, true},
+        {"two planes enabled", [] { map_mask(0x06); }, false},
+        {"another plane read", [] { read_map(1); }, false},
+        {"write mode 2", [] { write_mode(2); }, false},
+        {"read mode 1", [] { write_mode(0x08); }, false},
+        {"a rotation", [] { select(0x3CE, 3, 0x01); }, false},
+        {"a logical function", [] { select(0x3CE, 3, 0x10); }, false},
+        {"set/reset on the plane", [] { select(0x3CE, 1, 0x04); }, false},
+        {"set/reset on another plane", [] { select(0x3CE, 1, 0x01); }, true},
+        {"part of the bit mask", [] { bit_mask(0x7F); }, false},
+    };
+    for (const Case& c : cases) {
+        vga::set_mode(12);
+        fill_planes(0x1233, {1, 2, 3, 4});
+        map_mask(0x04);
+        read_map(2);
+        c.set();
+        uint8_t* row = vga::plain_row(a000 + 0x1230, 4);
+        EXPECT_EQ(row != nullptr, c.plain) << c.state;
+        if (row == nullptr) continue;
+        EXPECT_EQ(row, vga::plane(2) + 0x1230) << c.state;
+        // The latches as a read of the last byte loads them: write mode 1
+        // copies them.
+        write_mode(1);
+        map_mask(0x0F);
+        vga::write(a000 + 10, 0);
+        EXPECT_EQ(planes_at(10), (std::array<uint8_t, 4>{1, 2, 3, 4})) << c.state;
+    }
+    vga::set_mode(12);
+    EXPECT_EQ(vga::plain_row(a000 + 0xFFFE, 4), nullptr) << "past the end of the planes";
+    vga::set_mode(0);
+    EXPECT_EQ(vga::plain_row(0xB8000, 160), vga::memory(0xB8000)) << "text memory is plain bytes";
+    vga::set_fast_paths(false);
+    EXPECT_EQ(vga::plain_row(0xB8000, 160), nullptr) << "fast paths off";
+    vga::set_fast_paths(true);
 }
 
 TEST(Vga, AWriteOfWhatIsThereIsNoChangeAndAnUndoneChangeDoesNotSettle) {
