@@ -128,18 +128,23 @@ void load_pcx(const std::vector<uint8_t>& pcx) {
 }
 #endif
 
-// Seconds per call of `work`, over at least a quarter of a second.
+// Seconds per call of `work`: the best of five rounds of at least 50 ms,
+// so that the ratios are not at the mercy of whatever else the machine runs.
 double seconds_per_call(const std::function<void()>& work) {
     using Clock = std::chrono::steady_clock;
-    long calls = 0;
-    auto from = Clock::now();
-    double spent = 0;
-    do {
-        for (int i = 0; i < 16; ++i) work();
-        calls += 16;
-        spent = std::chrono::duration<double>(Clock::now() - from).count();
-    } while (spent < 0.25);
-    return spent / static_cast<double>(calls);
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        long calls = 0;
+        auto from = Clock::now();
+        double spent = 0;
+        do {
+            for (int i = 0; i < 8; ++i) work();
+            calls += 8;
+            spent = std::chrono::duration<double>(Clock::now() - from).count();
+        } while (spent < 0.05);
+        best = std::min(best, spent / static_cast<double>(calls));
+    }
+    return best;
 }
 
 void BM_PlainRunLengthLoop(benchmark::State& state) {
