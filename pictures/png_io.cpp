@@ -1,8 +1,14 @@
 // PNG reading and writing for the picture writer, through libpng.
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "qpl_encoder.h"
@@ -16,14 +22,37 @@ struct Decoded {
     bool indexed = false;
     std::vector<uint8_t> data;  // one byte per pixel (indexed) or three (RGB)
     std::vector<png_bytep> rows;
+    std::string why;  // libpng's reason, or ours, when the reading stopped
+    bool too_large = false;
 };
 
+// No screen mode is wider or taller than these.
+struct Largest {
+    png_uint_32 width = 0, height = 0;
+};
+
+Largest largest_screen() {
+    Largest largest;
+    for (const ModeEntry& m : mode_table()) {
+        largest.width = std::max(largest.width, static_cast<png_uint_32>(m.width));
+        largest.height = std::max(largest.height, static_cast<png_uint_32>(m.height));
+    }
+    return largest;
+}
+
 void no_warnings(png_structp, png_const_charp) {}
+
+// libpng's errors end the reading quietly: the reason goes into the
+// message of the caller, never onto stderr of its own.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp message) {
+    if (auto* why = static_cast<std::string*>(png_get_error_ptr(png))) *why = message ? message : "";
+    png_longjmp(png, 1);
+}
 void read_rows(png_structp png, png_infop info, FILE* file, Decoded& out);
 void write_rows(png_structp png, png_infop info, FILE* file, const Image& image, const std::vector<png_color>& colours);
 
-bool decode(FILE* file, Decoded& out, std::string& error) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, no_warnings);
+bool decode(FILE* file, Decoded& out) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out.why, quiet_error, no_warnings);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -32,7 +61,6 @@ bool decode(FILE* file, Decoded& out, std::string& error) {
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        error = "not a readable PNG file";
         return false;
     }
     read_rows(png, info, file, out);
@@ -42,9 +70,21 @@ bool decode(FILE* file, Decoded& out, std::string& error) {
 
 // Everything libpng may jump out of, away from the frame that set the jump.
 [[gnu::noinline]] void read_rows(png_structp png, png_infop info, FILE* file, Decoded& out) {
-    png_set_user_limits(png, 16384, 16384);
+    // The size is judged from the header, against the screens, before
+    // anything of the image's size is allocated.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_init_io(png, file);
     png_read_info(png, info);
+    const Largest largest = largest_screen();
+    out.width = png_get_image_width(png, info);
+    out.height = png_get_image_height(png, info);
+    if (out.width > largest.width || out.height > largest.height) {
+        out.too_large = true;
+        out.why = "a " + std::to_string(out.width) + "x" + std::to_string(out.height) +
+                  " image is larger than any screen (at most " + std::to_string(largest.width) + " wide and " +
+                  std::to_string(largest.height) + " high)";
+        png_longjmp(png, 1);
+    }
     int colour_type = png_get_color_type(png, info);
     int depth = png_get_bit_depth(png, info);
     out.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
@@ -71,7 +111,7 @@ bool decode(FILE* file, Decoded& out, std::string& error) {
 }
 
 bool encode(FILE* file, const Image& image, std::span<const Rgb> palette) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, no_warnings);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, no_warnings);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info) {
@@ -105,17 +145,32 @@ bool encode(FILE* file, const Image& image, std::span<const Rgb> palette) {
 }  // namespace
 
 bool read_png(const std::string& path, std::span<const Rgb> palette, Image& image, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    // Opened without waiting for a writer (a FIFO); only a regular file is
+    // read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "cannot open " + path + ": " + (S_ISDIR(info.st_mode) ? "a directory" : "not a regular file");
+        return false;
+    }
+    FILE* file = ::fdopen(fd, "rb");
     if (!file) {
+        ::close(fd);
         error = "cannot open " + path;
         return false;
     }
     Decoded decoded;
-    std::string why;
-    bool ok = decode(file, decoded, why);
+    bool ok = decode(file, decoded);
     std::fclose(file);
     if (!ok) {
-        error = path + ": " + (why.empty() ? "not a readable PNG file" : why);
+        error = path + ": " +
+                (decoded.too_large ? decoded.why
+                                   : "not a readable PNG file" + (decoded.why.empty() ? "" : " (" + decoded.why + ")"));
         return false;
     }
     image.width = static_cast<int>(decoded.width);

@@ -245,13 +245,6 @@ bool write_file_atomically(const std::string& path, std::span<const uint8_t> byt
     return true;
 }
 
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 Rgb rgb_of_dac(int r6, int g6, int b6) {
     auto eight = [](int v) { return static_cast<uint8_t>((v & 63) * 255 / 63); };
     return {eight(r6), eight(g6), eight(b6)};

@@ -67,14 +67,15 @@ bool valid_picture_name(std::string_view name);
 // Writes through a temporary file beside `path`, so that a failure never
 // leaves a half-written file.
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Colours as 8-bit red, green, blue.
 using Rgb = std::array<uint8_t, 3>;
 Rgb rgb_of_dac(int r6, int g6, int b6);
 
 // PNG files. Indexed images keep their colour numbers; others are mapped
-// to the nearest colour of `palette` (first wins on a tie).
+// to the nearest colour of `palette` (first wins on a tie). Only a regular
+// file is read, and an image larger than every screen mode is refused from
+// its header, before it is decoded.
 bool read_png(const std::string& path, std::span<const Rgb> palette, Image& image, std::string& error);
 bool write_indexed_png(const std::string& path, const Image& image, std::span<const Rgb> palette,
                        std::string& error);

@@ -77,8 +77,9 @@ inline std::vector<uint8_t> hand_record(const PictureHeader& h, const std::vecto
 class PictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = testing_support::scratch_dir("pictures");
         previous_ = fs::current_path();
+        dir_ = testing_support::scratch_dir("pictures");
+        ASSERT_FALSE(dir_.empty()) << "no scratch directory";
         fs::current_path(dir_);
         files::reset();
         keyboard::reset();
@@ -90,8 +91,10 @@ protected:
         reset_library();
         files::reset();
         fs::current_path(previous_);
+        // Gone at once: a 4 GiB sparse library need not wait for the end
+        // of the process.
         std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
 
     // Declares the mode to the screen and the component, with a buffer.
