@@ -67,7 +67,7 @@ Result edit(const Field& field, std::string text) {
             screen::print_at(field.row, field.column + position, key);
             if (position < field_length - 1) ++position;
         } else if (key == "\b") {
-            if (size > 1 && position > 0) {
+            if (size > 1 && position > 0 && (!field.backspace_within_text || position <= size)) {
                 text.erase(at - 1, 1);
                 screen::print_at(field.row, field.column, text + " ");
                 --position;

@@ -18,6 +18,11 @@ struct Field {
     // Keys that end the edit (Enter and Esc, and whatever else the caller
     // handles itself, such as F10 for a directory listing).
     std::vector<keyboard::Key> exit_keys;
+    // Backspace only when a character of the text stands before the cursor
+    // (the menu's field). Without it (the installer's prompt) Backspace also
+    // steps back over the empty place that Del on a one-character field
+    // leaves before the cursor.
+    bool backspace_within_text = false;
 };
 
 inline constexpr int field_length = 8;
@@ -35,7 +40,7 @@ struct Result {
 //   Del             removes the character under the cursor; on a field of
 //                   one character it empties the field
 //   Backspace       removes the character before the cursor, but never the
-//                   last one left
+//                   last one left (see backspace_within_text)
 //   32 to 127       replaces the character under the cursor or appends; the
 //                   cursor moves on, but stays on the last place
 // The cursor line is drawn anew while no key is there. The cursor stays on

@@ -8,6 +8,7 @@
 
 #include "backend.h"
 #include "font.h"
+#include "snap.h"
 #include "timer.h"
 #include "trace.h"
 #include "vga.h"
@@ -299,12 +300,23 @@ void draw_block(const Block& block, int x, int y, bool inverted) {
     timer::charge_pixels(drawn);
 }
 
+// QVL_SNAP_AT_BEEP=NAME: each beep first writes the snap NAME1, NAME2, ...
+// of the screen the bell sounds over, which is what stays on it meanwhile.
+namespace {
+int beeps_snapped = 0;
+}  // namespace
+
 void beep() {
     trace::event("beep");
+    if (const char* name = std::getenv("QVL_SNAP_AT_BEEP"); name != nullptr && *name != '\0')
+        snap::write(std::string(name) + std::to_string(++beeps_snapped));
     backend::current().bell();
     timer::advance(beep_seconds);
 }
 
-void reset() { state = ScreenState{}; }
+void reset() {
+    state = ScreenState{};
+    beeps_snapped = 0;
+}
 
 }  // namespace screen

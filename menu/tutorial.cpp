@@ -25,7 +25,7 @@ constexpr std::string_view editor_help = "            ENTER -Done  ESC  -Abort  
 constexpr std::string_view see_more = "F2 -See More  ";
 constexpr int name_row = 27, name_column = 42;
 
-const line_editor::Field name_field{name_row, name_column, 431, {"\x1b", "\r"}};
+const line_editor::Field name_field{name_row, name_column, 431, {"\x1b", "\r"}, true};
 
 struct ModeHelp {
     std::string_view mode;

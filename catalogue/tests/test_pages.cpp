@@ -37,9 +37,10 @@ TEST(CataloguePages, EachItemShowsItsFifteenRecordsOnItsRows) {
         int first_row;
     };
     const std::vector<Case> cases = {
-        {"1", 17, 15},          {"2", 33, 15},          {"4", 65, 15},          {"5", 81, 2},
-        {"6", 97, 2},           {"{PgDn}1", 113, 15},   {"{PgDn}3", 145, 15},   {"{PgDn}5", 177, 2},
-        {"{PgDn}6", 193, 2},    {"{PgDn}{PgUp}1", 17, 15},
+        {"1", 17, 15},          {"2", 33, 15},          {"3", 49, 15},          {"4", 65, 15},
+        {"5", 81, 2},           {"6", 97, 2},           {"{PgDn}1", 113, 15},   {"{PgDn}2", 129, 15},
+        {"{PgDn}3", 145, 15},   {"{PgDn}4", 161, 15},   {"{PgDn}5", 177, 2},    {"{PgDn}6", 193, 2},
+        {"{PgDn}{PgUp}1", 17, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -84,6 +85,8 @@ TEST(CataloguePages, TheNoticeIsBlockZeroUnderItsHeaderDrawnInTheTitleRamp) {
     for (auto [x, y] : {std::pair{0, 0}, std::pair{639, 479}, std::pair{50, 20}, std::pair{580, 140}})
         EXPECT_EQ(shown.at(x, y), 15) << x << "," << y;
     EXPECT_EQ(shown.at(51, 21), 0);
+    for (auto [x, y] : {std::pair{300, 141}, std::pair{581, 80}, std::pair{300, 19}, std::pair{49, 80}})
+        EXPECT_EQ(shown.at(x, y), 0) << x << "," << y;  // just outside the inner frame
 
     // Drawn while the title's ramp is in force; the pages' ramp comes in
     // before the key that leaves it.
@@ -114,13 +117,17 @@ TEST(CataloguePages, PagingPastEitherEndBeepsAndKeepsThePage) {
         std::string keys;  // from page 1
         std::string refused;
         std::string label;
+        std::string while_beeping;
     };
-    for (const Case& c : {Case{"{PgUp}", "key {PgUp}", " Page:  1"}, Case{"{PgDn}{PgDn}", "key {PgDn}\n", " Page:  2"}}) {
+    for (const Case& c : {Case{"{PgUp}", "key {PgUp}", " Page:  1", " Page: FIRST!"},
+                          Case{"{PgDn}{PgDn}", "key {PgDn}\n", " Page:  2", " Page:  LAST!"}}) {
         SCOPED_TRACE(c.keys);
         Scratch dir("paging");
         lay_out_numbered(dir);
-        Result run = run_viewer(dir, to_page_1 + c.keys + "{snap after}{Esc}x");
+        Result run = run_viewer(dir, to_page_1 + c.keys + "{snap after}{Esc}x", {{"QVL_SNAP_AT_BEEP", "bell"}});
         EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(cells(run, "bell1", 1, 32, 44), c.while_beeping);
+        EXPECT_FALSE(fs::exists(dir / "bell2.txt"));
         EXPECT_EQ(cells(run, "after", 1, 32, 44), c.label);
         // The refused key: a beep of 0.2 s, while " Page: FIRST!" or
         // " Page:  LAST!" stands, and no picture.
@@ -233,7 +240,7 @@ TEST(CataloguePages, RecordsAreShownByteForByteAndBlanksCoverThePicture) {
 TEST(CataloguePages, WithoutTheTextAnItemKeyShowsTheNoticeAndThenThePageItCameFrom) {
     Scratch dir("unavailable");
     fs::copy_file(built_library, dir / "KORVAN.QPL");
-    Result run = run_viewer(dir, "xxx{PgDn}3{snap notice}{ahead 12345}x{snap back}{PgDn}{snap still}{Esc}x");
+    Result run = run_viewer(dir, "xxx{PgDn}{ahead 3ab}{snap notice}x{snap back}{PgDn}{snap still}{Esc}x");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(rows(run, "notice"),
               (std::vector<std::string>{
@@ -245,8 +252,9 @@ TEST(CataloguePages, WithoutTheTextAnItemKeyShowsTheNoticeAndThenThePageItCameFr
                   "",
                   "Press any key to return to page 1...",
               }));
-    // The notice's flush took the keys typed on it; page 2 is drawn again
-    // without its label, and stays the page.
+    // The notice's flush took the keys typed after the item key, so the
+    // notice waited for a key of its own; page 2 is drawn again without its
+    // label, and stays the page.
     const std::string after = trace_from(run, "snap notice");
     EXPECT_LT(after.find("picture page2 0 0 shown"), after.find("snap back"));
     EXPECT_EQ(cells(run, "back", 1, 32, 44).find("Page:"), std::string::npos);

@@ -85,6 +85,9 @@ struct CheckCase {
     // What the directory holds afterwards: -1 absent, else the length.
     long text_length_after;
     long library_length_after;  // -2: as built
+    // Every notice of the check and of the library open beeps once; the
+    // pages and the order form reached here do not.
+    int beeps;
 };
 
 constexpr long absent = -1, as_built = -2;
@@ -92,34 +95,35 @@ const long full_length = 304L * 73;
 
 const std::vector<CheckCase> check_cases = {
     {"exactly 304 records", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); }, "",
-     {Screen::title, Screen::notice, Screen::page}, true, full_length, as_built},
+     {Screen::title, Screen::notice, Screen::page}, true, full_length, as_built, 0},
     {"one byte short of 304 records",
      [](const Scratch& d) { lay_out(d, numbered_catalogue(304).substr(0, full_length - 1)); }, "",
      {Screen::length_notice, Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, full_length - 1,
-     as_built},
+     as_built, 2},
     {"400 records", [](const Scratch& d) { lay_out(d, numbered_catalogue(400)); }, "",
-     {Screen::title, Screen::notice, Screen::page}, true, 400L * 73, as_built},
+     {Screen::title, Screen::notice, Screen::page}, true, 400L * 73, as_built, 0},
     {"no KORVAN.CAT",
      [](const Scratch& d) {
          lay_out(d, "");
          fs::remove(d / "KORVAN.CAT");
      },
-     "", {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, absent, as_built},
+     "", {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, absent, as_built, 1},
     {"an empty KORVAN.CAT", [](const Scratch& d) { lay_out(d, ""); }, "",
-     {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, absent, as_built},
+     {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, absent, as_built, 1},
     {"no korvan.qpl", [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "",
-     {Screen::files_notice_extra, Screen::library_notice, Screen::title, Screen::title, Screen::page}, false, full_length, absent},
+     {Screen::files_notice_extra, Screen::library_notice, Screen::title, Screen::title, Screen::page}, false, full_length, absent,
+     2},
     {"an empty korvan.qpl",
      [](const Scratch& d) {
          write_file(d / "KORVAN.CAT", numbered_catalogue(304));
          write_file(d / "KORVAN.QPL", "");
      },
      "", {Screen::files_notice_extra, Screen::library_notice, Screen::title, Screen::title, Screen::page}, false, full_length,
-     absent},
+     absent, 2},
     {"KORVAN.CAT fails to open", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
-     "open:KORVAN.CAT", {Screen::files_notice, Screen::form}, false, full_length, as_built},
+     "open:KORVAN.CAT", {Screen::files_notice, Screen::form}, false, full_length, as_built, 1},
     {"korvan.qpl fails to open", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
-     "open:KORVAN.QPL", {Screen::files_notice, Screen::form}, false, full_length, as_built},
+     "open:KORVAN.QPL", {Screen::files_notice, Screen::form}, false, full_length, as_built, 1},
     // The failing delete sets 1, then the next step sets 2: pictures only,
     // and the empty file the open made stays, as it could not be deleted.
     {"the empty KORVAN.CAT cannot be deleted",
@@ -127,11 +131,11 @@ const std::vector<CheckCase> check_cases = {
          lay_out(d, "");
          fs::remove(d / "KORVAN.CAT");
      },
-     "delete:KORVAN.CAT", {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, 0, as_built},
+     "delete:KORVAN.CAT", {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, 0, as_built, 1},
     // Here the 2 comes first and the failing delete's 1 stays.
     {"the empty korvan.qpl cannot be deleted",
      [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "delete:KORVAN.QPL",
-     {Screen::files_notice, Screen::form}, false, full_length, 0},
+     {Screen::files_notice, Screen::form}, false, full_length, 0, 1},
 };
 
 long length_of(const fs::path& path) { return fs::exists(path) ? static_cast<long>(fs::file_size(path)) : absent; }
@@ -163,12 +167,89 @@ TEST(CatalogueFileCheck, EveryOutcomeShowsItsScreensAndLeavesOnlyWhatWasThere) {
             // Straight from the notice to the order form: no page at all.
             EXPECT_EQ(run.trace().find(" picture "), std::string::npos) << run.trace();
         }
+        EXPECT_EQ(count_of(run.trace(), " beep\n"), c.beeps);
         EXPECT_EQ(length_of(dir / "KORVAN.CAT"), c.text_length_after);
         const long library = length_of(dir / "KORVAN.QPL");
         if (c.library_length_after == as_built)
             EXPECT_EQ(library, static_cast<long>(fs::file_size(built_library)));
         else
             EXPECT_EQ(library, c.library_length_after);
+    }
+}
+
+TEST(CatalogueStartUpNotices, TheTimedOnesBeepAndWaitTheirSecondsWhenNoKeyComes) {
+    // The incorrect-length notice waits 3 s before the missing-file notice
+    // beeps; the library's failure notice waits 2 s before the title page.
+    struct Case {
+        std::string label;
+        std::function<void(const Scratch&)> lay_out;
+        std::string keys;  // up to the timed wait
+        std::string wait;
+        std::string next;  // what comes when the wait has run out
+        double seconds;
+    };
+    const std::vector<Case> cases = {
+        {"incorrect length", [](const Scratch& d) { lay_out(d, numbered_catalogue(303)); }, "", " wait 3.000\n",
+         " beep\n", 3.0},
+        {"no picture library", [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "x",
+         " wait 2.000\n", "picture page0 32 16 failed", 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch dir("timed");
+        c.lay_out(dir);
+        Result run = run_viewer(dir, c.keys + "{wait 9}xxx{Esc}x");
+        EXPECT_EQ(run.exit_code, 0);
+        const std::string trace = run.trace();
+        const size_t wait = trace.find(c.wait);
+        ASSERT_NE(wait, std::string::npos) << trace;
+        // The trace line just before the wait is the notice's beep.
+        const size_t line = trace.rfind('\n', wait);
+        ASSERT_NE(line, std::string::npos);
+        const size_t previous = trace.rfind('\n', line - 1) + 1;
+        EXPECT_TRUE(trace.substr(previous, line - previous).ends_with(" beep")) << trace;
+        const std::string after = trace.substr(line + 1);  // from the wait's line on
+        const double waited = time_of(after, c.next) - time_of(after, c.wait);
+        EXPECT_GE(waited, c.seconds);
+        EXPECT_LT(waited, c.seconds + 0.5);
+    }
+}
+
+TEST(CatalogueStartUpNotices, EachBeepsAfterItsOwnLinesAndBeforeTheRest) {
+    // The missing-file notice beeps after its first four lines, before the
+    // three extra ones and its prompt.
+    struct Case {
+        std::string label;
+        std::function<void(const Scratch&)> lay_out;
+        std::string faults;
+        std::vector<std::vector<std::string>> at_bells;  // the screen at bell 1, 2, ...
+    };
+    const std::vector<std::string> length_notice{"KORVAN.CAT has incorrect number of lines...",
+                                                 "Only pictures can be displayed !"};
+    const std::vector<std::string> library_notice{
+        "The Korvan pictures file : KORVAN.QPL is missing from directory!", "                       or",
+        "An error has prevented the picture library from opening!"};
+    const std::vector<Case> cases = {
+        {"incorrect length", [](const Scratch& d) { lay_out(d, numbered_catalogue(303)); }, "",
+         {length_notice, files_notice_head}},
+        {"no KORVAN.CAT", [](const Scratch& d) { fs::copy_file(built_library, d / "KORVAN.QPL"); }, "",
+         {files_notice_head}},
+        {"KORVAN.CAT fails to open", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
+         "open:KORVAN.CAT", {files_notice_head}},
+        {"no korvan.qpl", [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "",
+         {files_notice_head, library_notice}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scratch dir("bells");
+        c.lay_out(dir);
+        std::map<std::string, std::string> env{{"QVL_SNAP_AT_BEEP", "bell"}};
+        if (!c.faults.empty()) env["QVL_FAULTS"] = c.faults;
+        Result run = run_viewer(dir, "xxxx{Esc}x", env);
+        EXPECT_EQ(run.exit_code, 0);
+        for (size_t i = 0; i < c.at_bells.size(); ++i)
+            EXPECT_EQ(rows(run, "bell" + std::to_string(i + 1)), c.at_bells[i]) << "bell " << i + 1;
+        EXPECT_FALSE(fs::exists(dir / ("bell" + std::to_string(c.at_bells.size() + 1) + ".txt")));
     }
 }
 

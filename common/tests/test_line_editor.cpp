@@ -23,7 +23,7 @@ struct Prompt {
 };
 const Prompt prompts[] = {
     {"installer's name prompt", {12, 42, 195, {keyboard::keys::f10, "\x1b", "\r"}}},
-    {"menu's tutorial name", {27, 42, 431, {"\x1b", "\r"}}},
+    {"menu's tutorial name", {27, 42, 431, {"\x1b", "\r"}, true}},
 };
 
 struct EditCase {
@@ -114,6 +114,25 @@ TEST_F(LineEditor, OnlyTheInstallersPromptLeavesOnF10) {
     line_editor::Result menu = line_editor::edit(prompts[1].field, "");
     EXPECT_EQ(menu.key, "\r");
     EXPECT_EQ(menu.text, "a");
+}
+
+// Del on a field of one leaves the cursor one place behind the text; the
+// menu's Backspace then does nothing, the installer's steps back.
+TEST_F(LineEditor, BackspaceBehindTheTextOnlyInTheInstallersPrompt) {
+    const struct {
+        const Prompt& prompt;
+        std::string text;
+        int position;
+    } cases[] = {{prompts[0], "xy", 2}, {prompts[1], "xy", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prompt.label);
+        screen::clear();
+        std::string error;
+        ASSERT_TRUE(keyboard::load_script("a{Del}xy{Bksp}{Enter}", error)) << error;
+        line_editor::Result result = line_editor::edit(c.prompt.field, "");
+        EXPECT_EQ(result.text, c.text);
+        EXPECT_EQ(result.position, c.position);
+    }
 }
 
 TEST_F(LineEditor, TheCursorLineIsUnderTheCharacterBeingEdited) {

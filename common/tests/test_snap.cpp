@@ -239,6 +239,31 @@ TEST_F(Snap, WriteMakesBothFilesInTheSnapDirectoryAndTraces) {
     EXPECT_EQ(files, 3);
 }
 
+// QVL_SNAP_AT_BEEP: the screen as each beep finds it, numbered from 1;
+// without the setting a beep writes nothing.
+TEST_F(Snap, EveryBeepWritesTheScreenItSoundsOverWhenAsked) {
+    setenv("QVL_SNAP_DIR", dir.c_str(), 1);
+    screen::beep();
+    setenv("QVL_SNAP_AT_BEEP", "bell", 1);
+    screen::print("first");
+    screen::beep();
+    screen::set_cursor(1, 1);
+    screen::print("again");
+    screen::beep();
+    unsetenv("QVL_SNAP_AT_BEEP");
+    screen::beep();
+    unsetenv("QVL_SNAP_DIR");
+    const auto first_row = [&](const std::string& name) {
+        const std::string text = testing_support::read_file(dir / name);
+        return text.substr(0, text.find(' '));
+    };
+    EXPECT_EQ(first_row("bell1.txt"), "first");
+    EXPECT_EQ(first_row("bell2.txt"), "again");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) files += entry.is_regular_file();
+    EXPECT_EQ(files, 4);  // two snaps of two files each
+}
+
 // The snap's PNG holds the colour numbers themselves, with the colours in
 // force as its palette: a test reads numbers back exactly, a person sees
 // the screen as it was.

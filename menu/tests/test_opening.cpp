@@ -1,6 +1,7 @@
 // The opening sequence: its pictures in order and place, the ramps, the
 // frame and the sweeps, the one-second wait and the keys typed meanwhile.
 #include "support.h"
+#include "timer.h"
 
 namespace menu_tests {
 namespace {
@@ -71,6 +72,29 @@ TEST(Opening, AKeyEndsTheFirstSecondAndTheKeysTypedAheadAreDropped) {
     EXPECT_NEAR(full - cut, 1.0, 0.01);
     EXPECT_EQ(pixels(typed, "menu").at(100, 200), 15 - 1);  // panel 1 lit, nothing else done
     EXPECT_EQ(count_of(typed.trace(), "picture qvlquit2"), 1);
+}
+
+// The pause after title picture n counts to 3000 - 200n. The fixture's
+// title pictures are alike, so each costs the same to draw: the time from
+// one to the next, less that cost (the time between the two showings of
+// the first, which have no pause between them), is the pause.
+TEST(Opening, TitlePicturesClimbWithShrinkingCountedPauses) {
+    fs::path dir = menu_dir("title-pauses");
+    Cleanup cleanup{dir};
+    Result run = run_menu(dir, after_opening + "{Esc}y");
+    ASSERT_EQ(run.exit_code, 0);
+    std::vector<double> shown;
+    std::istringstream in(run.trace());
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" picture qvltit") != std::string::npos && line.find("qvltitle") == std::string::npos)
+            shown.push_back(std::stod(line));
+    ASSERT_EQ(shown.size(), 11u);
+    const double drawing = shown[1] - shown[0];
+    for (int n = 0; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        const double pause = shown[static_cast<size_t>(n) + 2] - shown[static_cast<size_t>(n) + 1] - drawing;
+        EXPECT_NEAR(pause, (3000 - 200 * n) * timer::seconds_per_count, 0.0015);
+    }
 }
 
 TEST(Opening, LastsAFewSecondsOfProgramTime) {

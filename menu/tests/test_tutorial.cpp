@@ -93,6 +93,8 @@ const ModeCase mode_cases[] = {
      "CREATE:AB", "MODE: CREATE AB"},
     {"Backspace never empties a field of one", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}a{Bksp}{Enter}{Enter}",
      "MENUMODE=CREATE", "CREATE:A", "MODE: CREATE A"},
+    {"Backspace behind the text does nothing", "MENUMODE=CREATE", "CREATE:" + nuls,
+     "{PgUp}a{Del}xy{Bksp}{Bksp}{Enter}{Enter}", "MENUMODE=CREATE", "CREATE:XY", "MODE: CREATE XY"},
     {"Left and overwrite", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}abc{Left}{Left}x{Enter}{Enter}",
      "MENUMODE=CREATE", "CREATE:AXC", "MODE: CREATE AXC"},
     {"Right stops before a blank", "MENUMODE=TEACH", "TEACH:ABC", "{PgUp}{Right}{Right}{Right}{Right}z{Enter}{Enter}",
