@@ -32,6 +32,10 @@ struct Backend {
     // environment "NAME=VALUE" lines (the window's place and size).
     std::string (*handoff)();
     void (*close)();
+    // A read of the keyboard found nothing: waits for the next real key or
+    // the next frame, whichever comes first, and shows the screen at that
+    // frame if it changed. Headless: returns at once.
+    void (*next_frame)();
 };
 
 const Backend& headless();

@@ -13,13 +13,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <unordered_map>
+
+#include <poll.h>
 
 #include "backend.h"
 #include "cp437.h"
 #include "snap.h"
 #include "trace.h"
 #include "vga.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <SDL_syswm.h>
 
 namespace backend {
 
@@ -297,18 +304,29 @@ constexpr double bell_hertz = 1193182.0 / 0x533;
 constexpr double bell_seconds = 0.2;
 // A program busy drawing still has its window answered this often.
 constexpr double event_look_seconds = 0.05;
+// After this many frame slots without a change a polling program rests:
+// it is looked at every resting_stride frames (6: 10 times a second at 60 Hz).
+constexpr int still_frames_before_resting = 30;
+constexpr int resting_stride = 6;
 
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     Frame frame;
-    uint64_t shown_generation = 0;
+    uint64_t shown_generation = 0;   // vga::settled_generation() of the frame shown
+    uint64_t looked_at = 0;          // vga::generation() when the screen was last looked at
     bool shown_any = false;  // a frame of the emulated screen was converted
     bool redraw = false;     // the window needs the frame again (exposed, resized)
     bool pending = false;    // a change waits for the next frame slot
+    int still_frames = 0;    // frame slots in a row that found nothing new to show
+    uint64_t frames_converted = 0;
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_frame{};
     Clock::time_point last_look{};
+    Clock::time_point last_key{};
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* x_display = nullptr;  // SDL's X connection, when on X
+#endif
     Geometry windowed;       // place and size when not full screen
     bool fullscreen = false;
     bool swallow_text = false;  // the key press just handled also sends its text
@@ -333,11 +351,13 @@ void note_windowed_geometry() {
 
 void draw_frame() {
     if (state.window == nullptr) return;
-    uint64_t generation = vga::generation();
+    state.looked_at = vga::generation();
+    uint64_t generation = vga::settled_generation();
     if (!state.shown_any || generation != state.shown_generation) {
         if (upload_frame(state.renderer, state.frame)) {
             state.shown_generation = generation;
             state.shown_any = true;
+            ++state.frames_converted;
         }
     }
     SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
@@ -372,6 +392,7 @@ void deliver(const keyboard::Key& key) {
     if (key.empty()) return;
     keyboard::post_key(key);
     state.keys_came = true;
+    state.last_key = Clock::now();
 }
 
 void key_down(const SDL_KeyboardEvent& event) {
@@ -446,20 +467,70 @@ void handle_waiting_events() {
     state.last_look = Clock::now();
 }
 
+// A round of SDL's event pump costs a dozen calls into Xlib and the kernel.
+// On X the connection itself tells whether anything came, so a waiting
+// program asks it first, sleeping up to `ms` in poll(). SDL is pumped
+// anyway now and then, and often just after a key (an input method's text
+// may follow it on a connection of its own).
+bool events_may_have_come(int ms) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    if (seconds_since(state.last_look) >= 0.25 || seconds_since(state.last_key) < 1.0) {
+        if (ms > 0) SDL_Delay(static_cast<Uint32>(std::min(ms, 10)));
+        return true;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr) {
+        if (XEventsQueued(state.x_display, QueuedAlready) > 0) return true;
+        pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
+        return poll(&connection, 1, ms) != 0;
+    }
+#endif
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms) == 1) handle(event);
+    return true;
+}
+
+void look_for_events() {
+    if (events_may_have_come(0)) handle_waiting_events();
+}
+
+// The event wait is where a waiting program sleeps.
+void wait_for_events(int ms) {
+    if (events_may_have_come(std::max(ms, 1))) handle_waiting_events();
+}
+
 double until_next_frame() { return state.frame_seconds - seconds_since(state.last_frame); }
+
+// Something was written since the screen was last looked at.
+bool written() { return !state.shown_any || vga::generation() != state.looked_at; }
+
+// A frame slot has come with something to show, perhaps: the screen is
+// looked at, and drawn only when it settled on something new (a change
+// undone before the slot, like a cursor drawn anew, is nothing to show).
+// The slot is used either way, so that the next look is a frame later.
+void frame_slot() {
+    state.pending = false;
+    if (state.redraw || !state.shown_any || vga::settled_generation() != state.shown_generation) {
+        state.still_frames = 0;
+        draw_frame();
+        return;
+    }
+    ++state.still_frames;
+    state.looked_at = vga::generation();
+    state.last_frame = Clock::now();
+}
 
 void window_present() {
     if (state.window == nullptr) return;
-    if (seconds_since(state.last_look) >= event_look_seconds) handle_waiting_events();
-    bool changed = !state.shown_any || vga::generation() != state.shown_generation;
-    if (!changed && !state.redraw) return;
+    if (seconds_since(state.last_look) >= event_look_seconds) look_for_events();
+    if (!written() && !state.redraw) return;
     // At most one frame per refresh of the display; the change left over is
     // shown by the next present or when the program waits.
     if (until_next_frame() > 0) {
         state.pending = true;
         return;
     }
-    draw_frame();
+    frame_slot();
 }
 
 void window_pump(double seconds) {
@@ -467,22 +538,34 @@ void window_pump(double seconds) {
     state.keys_came = false;
     state.end_came = false;
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
-    handle_waiting_events();
+    look_for_events();
     for (;;) {
-        if ((state.pending || state.redraw) && until_next_frame() <= 0) draw_frame();
+        if ((state.pending || state.redraw) && until_next_frame() <= 0) frame_slot();
         // A close ends the wait at once; the program ends at its wait.
         if (state.keys_came || state.end_came) return;
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
         double wait = left;
         if (state.pending || state.redraw) wait = std::min(wait, std::max(until_next_frame(), 0.0));
-        int ms = static_cast<int>(std::ceil(wait * 1000.0));
-        SDL_Event event;
-        // The event wait is where a waiting program sleeps.
-        if (SDL_WaitEventTimeout(&event, std::max(ms, 1)) == 1) {
-            handle(event);
-            handle_waiting_events();
-        }
+        wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
+    }
+}
+
+void window_next_frame() {
+    if (state.window == nullptr) return;
+    state.keys_came = false;
+    // Nothing to show: the next look is a whole frame away. A screen that
+    // stood still for a while is looked at every few frames only, so that
+    // a program polling the keyboard in a loop costs next to nothing; a key
+    // still ends the wait at once.
+    const bool to_show = written() || state.redraw || state.pending;
+    double wait = to_show ? std::max(until_next_frame(), 0.0) : state.frame_seconds;
+    if (state.still_frames >= still_frames_before_resting) wait += (resting_stride - 1) * state.frame_seconds;
+    wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
+    if (written() || state.redraw || state.pending) {
+        if (until_next_frame() <= 0) frame_slot();
+    } else if (!state.keys_came) {
+        ++state.still_frames;
     }
 }
 
@@ -553,6 +636,108 @@ Geometry first_geometry() {
     return g;
 }
 
+// SDL's drivers that show nothing to anybody: a window there is no window.
+bool shows_nothing(const char* driver) {
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Starts SDL's video on a display the user can see. A display server that
+// is named but refuses the connection may just be busy (an X server resets
+// for a moment when its last client leaves, and one that starts up is not
+// listening yet): that is tried again for a short while before the
+// program falls back to running headless.
+bool start_video() {
+    const bool display_named = (std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0') ||
+                               (std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0');
+    constexpr int tries = 25;
+    constexpr Uint32 between_tries_ms = 20;
+    std::string failure;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        bool chosen_by_user = false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (!shows_nothing(driver)) return true;
+            failure = std::string("SDL's ") + (driver != nullptr ? driver : "unknown") + " video driver shows nothing";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            // A driver the user named is not going to change its mind.
+            chosen_by_user = std::getenv("SDL_VIDEODRIVER") != nullptr;
+        } else {
+            failure = SDL_GetError();
+        }
+        if (!display_named || chosen_by_user) break;
+        SDL_Delay(between_tries_ms);
+    }
+    std::fprintf(stderr, "window: %s\n", failure.c_str());
+    SDL_Quit();
+    return false;
+}
+
+// OpenGL on a software rasteriser (Mesa's llvmpipe or softpipe) costs a
+// hundred MiB and a thread per core to put a 640x480 picture on the
+// screen, where SDL's own software renderer needs a few MiB and no thread.
+bool software_opengl(const char* renderer) {
+    if (renderer == nullptr) return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(renderer, name) != nullptr) return true;
+    return false;
+}
+
+bool setting_on(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
+}
+
+// Whether OpenGL here would be a graphics card's, told without loading it:
+// Mesa is told to draw in software; on X, the server offers direct
+// rendering (DRI2, DRI3) or NVIDIA's own GLX, which a virtual server such
+// as Xvfb does not; elsewhere a render node or NVIDIA's device is there.
+bool hardware_opengl_likely() {
+    if (setting_on("LIBGL_ALWAYS_SOFTWARE")) return false;
+    if (const char* gallium = std::getenv("GALLIUM_DRIVER"); gallium != nullptr && software_opengl(gallium))
+        return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr) {
+        int opcode = 0, event = 0, error = 0;
+        for (const char* extension : {"DRI3", "DRI2", "NV-GLX"})
+            if (XQueryExtension(state.x_display, extension, &opcode, &event, &error)) return true;
+        return false;
+    }
+#endif
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return std::filesystem::exists("/dev/nvidia0", ignored);
+}
+
+const char* opengl_renderer_name() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    return get_string != nullptr ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+}
+
+// SDL's choice when the user names a driver (SDL_RENDER_DRIVER), else a
+// graphics card's renderer when there is one, else SDL's software
+// renderer; the scaling, bars and full screen are the same in all.
+SDL_Renderer* make_renderer(SDL_Window* window) {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool user_choice = asked != nullptr && *asked != '\0';
+    SDL_Renderer* renderer = nullptr;
+    if (user_choice || hardware_opengl_likely()) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        SDL_RendererInfo info{};
+        if (renderer != nullptr && !user_choice && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+            std::strncmp(info.name, "opengl", 6) == 0 && software_opengl(opengl_renderer_name())) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (renderer != nullptr) return renderer;
+    }
+    // The window's surface straight to the display, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 void window_close() {
     release_frame(state.frame);
     if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
@@ -567,10 +752,7 @@ bool window_open() {
     window_close();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "window: %s\n", SDL_GetError());
-        return false;
-    }
+    if (!start_video()) return false;
     Geometry g = first_geometry();
     std::optional<Geometry> carried = parse_geometry(std::getenv(geometry_setting));
     if (carried) {
@@ -590,8 +772,13 @@ bool window_open() {
         SDL_Quit();
         return false;
     }
-    state.renderer = SDL_CreateRenderer(state.window, -1, 0);
-    if (state.renderer == nullptr) state.renderer = SDL_CreateRenderer(state.window, -1, SDL_RENDERER_SOFTWARE);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo system{};
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(state.window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11)
+        state.x_display = system.info.x11.display;
+#endif
+    state.renderer = make_renderer(state.window);
     if (state.renderer == nullptr) {
         std::fprintf(stderr, "window: %s\n", SDL_GetError());
         window_close();
@@ -613,11 +800,14 @@ bool window_open() {
 const Backend window_backend{
     "window",    true,          window_open,    window_present,
     window_pump, window_bell,   window_handoff, window_close,
+    window_next_frame,
 };
 
 }  // namespace
 
 const Backend* window() { return &window_backend; }
+
+uint64_t window_parts::frames_converted() { return state.frames_converted; }
 
 }  // namespace backend
 

@@ -30,6 +30,11 @@ struct Frame {
 bool upload_frame(SDL_Renderer* renderer, Frame& frame);
 void release_frame(Frame& frame);
 
+// How many times the open window converted the emulated screen into its
+// texture: once for every change it showed (redrawing an exposed window
+// reuses the texture).
+uint64_t frames_converted();
+
 // Where a screen of screen_w x screen_h pixels goes in an output area of
 // out_w x out_h: always at 4:3, as a VGA monitor showed every mode; the
 // largest whole multiple of the screen that fits, centred, and when not

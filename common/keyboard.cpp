@@ -123,10 +123,10 @@ void wait_point(Waiting waiting, double until) {
     }
     switch (waiting) {
         case Waiting::poll:
-            // A program polling the keyboard sleeps in the event wait a
-            // moment, so that it does not spin.
-            shown.present();
-            shown.pump(0.01);
+            // A program polling the keyboard sleeps until the next key or
+            // the next frame, so that it neither spins nor lags: what it
+            // drew between two polls is shown once, at the frame.
+            shown.next_frame();
             end_if_requested();
             timer::follow_real_time();
             break;

@@ -1,6 +1,7 @@
 #include "vga.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -46,8 +47,34 @@ struct VgaState {
     bool refresh = true;
     uint64_t generation = 0;
     std::vector<uint8_t> scratch;  // indices for rgb()
+    bool fast_paths = true;
+    // write_pixels: the colours aligned to the screen's bytes (a row of at
+    // most 64 KiB of display memory, four bytes each, and a spare).
+    std::vector<uint8_t> aligned = std::vector<uint8_t>(4 * plane_size + 8);
 };
 VgaState state;
+
+// What the screen showed at the last settled_generation(), and which part
+// of display memory was written since ([low, high) offsets).
+struct Range {
+    uint32_t low, high;
+    void add(uint32_t from, uint32_t to) {
+        low = std::min(low, from);
+        high = std::max(high, to);
+    }
+    bool empty() const { return low >= high; }
+};
+struct Settled {
+    const ModeInfo* mode = nullptr;
+    std::array<std::array<uint8_t, plane_size>, 4> planes{};
+    std::array<uint8_t, window_size> bytes{};
+    std::array<uint8_t, 16> attributes{};
+    std::array<std::array<uint8_t, 3>, 256> dac{};
+    bool refresh = true;
+    Range planes_written{0, plane_size}, bytes_written{0, window_size};
+    uint64_t count = 0, at_generation = ~uint64_t{0};
+};
+Settled settled;
 
 // The eight pixels of a byte, bit 7 first, as 0/1 bytes in memory order.
 struct Spread {
@@ -113,6 +140,31 @@ void load_default_dac(std::array<std::array<uint8_t, 3>, 256>& dac) {
 }
 
 void changed() { ++state.generation; }
+void planes_changed(uint32_t from, uint32_t to) {
+    settled.planes_written.add(from, to);
+    changed();
+}
+void bytes_changed(uint32_t from, uint32_t to) {
+    settled.bytes_written.add(from, to);
+    changed();
+}
+void all_changed() {
+    settled.planes_written = {0, plane_size};
+    settled.bytes_written = {0, window_size};
+    changed();
+}
+
+// Copies n bytes; true when that changed any.
+bool store(uint8_t* to, const uint8_t* from, size_t n) {
+    if (n == 0 || std::memcmp(to, from, n) == 0) return false;
+    std::memcpy(to, from, n);
+    return true;
+}
+bool store(uint8_t& to, uint8_t value) {
+    if (to == value) return false;
+    to = value;
+    return true;
+}
 
 uint8_t rotate_right(uint8_t v, int n) {
     n &= 7;
@@ -133,18 +185,20 @@ uint8_t planar_read(uint32_t offset) {
     return result;
 }
 
-void planar_write(uint32_t offset, uint8_t data) {
+// True when a plane byte took a new value.
+bool planar_write(uint32_t offset, uint8_t data) {
     const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
     const int write_mode = state.gc[gc_mode] & 3;
     const int function = (state.gc[gc_rotate] >> 3) & 3;
     uint8_t bit_mask = state.gc[gc_bit_mask];
     const uint8_t rotated = rotate_right(data, state.gc[gc_rotate]);
     if (write_mode == 3) bit_mask &= rotated;
+    bool any = false;
     for (int p = 0; p < 4; ++p) {
         if (((map_mask >> p) & 1) == 0) continue;
         const uint8_t latch = state.latch[p];
         if (write_mode == 1) {
-            state.planes[p][offset] = latch;
+            any |= store(state.planes[p][offset], latch);
             continue;
         }
         const uint8_t set_reset = ((state.gc[gc_set_reset] >> p) & 1) ? 0xFF : 0x00;
@@ -161,8 +215,63 @@ void planar_write(uint32_t offset, uint8_t data) {
             case 3: source ^= latch; break;
             default: break;
         }
-        state.planes[p][offset] = static_cast<uint8_t>((source & bit_mask) | (latch & ~bit_mask));
+        any |= store(state.planes[p][offset], static_cast<uint8_t>((source & bit_mask) | (latch & ~bit_mask)));
     }
+    return any;
+}
+
+// Write mode 0 storing the CPU's byte unchanged in every plane the map
+// mask enables (no rotation, logical function or set/reset, all bits of
+// the bit mask), reads returning the plane of the read map select.
+bool plain_stores() {
+    return state.fast_paths && (state.gc[gc_mode] & 0x0B) == 0 && (state.gc[gc_rotate] & 0x1F) == 0 &&
+           (state.gc[gc_enable_set_reset] & state.seq[seq_map_mask] & 0x0F) == 0 && state.gc[gc_bit_mask] == 0xFF;
+}
+
+// Write mode 2 with no logical function, and port 3CFh reaching the bit mask.
+bool plain_pixel_writes() {
+    return state.fast_paths && (state.gc[gc_mode] & 3) == 2 && (state.gc[gc_rotate] & 0x18) == 0 &&
+           (state.gc_index & 15) == gc_bit_mask;
+}
+
+// Two 4-bit colours (high nibble first) as two pixels of each plane: byte
+// p of the entry holds bit p of the first colour in bit 1, of the second in
+// bit 0, so four entries shifted by 6, 4, 2, 0 make the four plane bytes of
+// eight pixels at once.
+struct PairsToPlanes {
+    std::array<uint32_t, 256> of{};
+    PairsToPlanes() {
+        for (int d = 0; d < 256; ++d)
+            for (int p = 0; p < 4; ++p)
+                of[d] |= uint32_t((((d >> 4) >> p) & 1) << 1 | (((d & 15) >> p) & 1)) << (8 * p);
+    }
+};
+const PairsToPlanes pairs_to_planes;
+
+// The row of write_row in one run of plain bytes (planes or memory): the
+// edges merged with `read_back`'s bytes, all of `targets` written.
+template <class Targets>
+bool row_into(Targets&& targets, const uint8_t* read_back, const uint8_t* data, size_t count, uint8_t left,
+              uint8_t right) {
+    bool any = false;
+    if (count == 1) {
+        const uint8_t mask = left & right;
+        const uint8_t value = uint8_t((read_back[0] & ~mask) | (data[0] & mask));
+        targets([&](uint8_t* to) { any |= store(to[0], value); });
+        return any;
+    }
+    const size_t last = count - 1;
+    const uint8_t first_value = uint8_t((read_back[0] & ~left) | (data[0] & left));
+    const uint8_t last_value = uint8_t((read_back[last] & ~right) | (data[last] & right));
+    // The bytes between the edges are written without a look at what was
+    // there: a transfer counts as a change when it is more than its edges.
+    any = count > 2;
+    targets([&](uint8_t* to) {
+        any |= store(to[0], first_value);
+        std::memcpy(to + 1, data + 1, count - 2);
+        any |= store(to[last], last_value);
+    });
+    return any;
 }
 
 bool in_window(uint32_t address) {
@@ -260,7 +369,7 @@ void set_mode(int number) {
     state.latch.fill(0);
     reset_palette();
     state.refresh = true;
-    changed();
+    all_changed();
     trace::event("mode " + std::to_string(number));
 }
 
@@ -280,15 +389,16 @@ void reset_palette() {
 
 void set_attribute(int index, uint8_t value) {
     if (index < 0 || index > 15) return;
-    state.attributes[index] = value & 0x3F;  // six bits in the attribute controller
-    changed();
+    if (store(state.attributes[index], value & 0x3F)) changed();  // six bits in the attribute controller
 }
 
 uint8_t attribute(int index) { return index < 0 || index > 15 ? 0 : state.attributes[index]; }
 
 void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
     if (index < 0 || index > 255) return;
-    state.dac[index] = {uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63)};
+    const std::array<uint8_t, 3> colour{uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63)};
+    if (state.dac[index] == colour) return;
+    state.dac[index] = colour;
     changed();
 }
 
@@ -297,6 +407,7 @@ std::array<uint8_t, 3> dac(int index) {
 }
 
 void set_refresh(bool on) {
+    if (state.refresh == on) return;
     state.refresh = on;
     changed();
 }
@@ -332,39 +443,192 @@ uint8_t read(uint32_t address) {
 
 void write(uint32_t address, uint8_t value) {
     if (!in_window(address)) return;
-    if (state.mode->layout == Layout::planar && address < window_base + plane_size)
-        planar_write(address - window_base, value);
-    else
-        state.bytes[address - window_base] = value;
-    changed();
+    const uint32_t offset = address - window_base;
+    if (state.mode->layout == Layout::planar && address < window_base + plane_size) {
+        if (planar_write(offset, value)) planes_changed(offset, offset + 1);
+    } else if (store(state.bytes[offset], value)) {
+        bytes_changed(offset, offset + 1);
+    }
 }
+
+void write_row(uint32_t address, const uint8_t* data, size_t count, uint8_t left, uint8_t right) {
+    if (count == 0) return;
+    const uint64_t end = uint64_t{address} + count;
+    const bool planar_memory = state.mode->layout == Layout::planar && address < window_base + plane_size;
+    bool fast = state.fast_paths && in_window(address) && end <= window_base + window_size;
+    if (fast && planar_memory) fast = end <= window_base + plane_size && plain_stores();
+    if (!fast) {
+        for (size_t k = 0; k < count; ++k) {
+            const uint32_t at = address + uint32_t(k);
+            uint8_t mask = 0xFF;
+            if (k == 0) mask &= left;
+            if (k == count - 1) mask &= right;
+            if (k == 0 || k == count - 1)
+                write(at, uint8_t((read(at) & ~mask) | (data[k] & mask)));
+            else
+                write(at, data[k]);
+        }
+        return;
+    }
+    const uint32_t offset = address - window_base;
+    const uint32_t last = offset + uint32_t(count - 1);
+    bool any;
+    if (planar_memory) {
+        // The last read loads the latches, before that byte is written.
+        for (int p = 0; p < 4; ++p) state.latch[p] = state.planes[p][last];
+        const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
+        const uint8_t* read_back = &state.planes[state.gc[gc_read_map] & 3][offset];
+        // row_into takes both edges from read_back before anything is written.
+        any = row_into(
+            [&](auto&& each) {
+                for (int p = 0; p < 4; ++p)
+                    if ((map_mask >> p) & 1) each(&state.planes[p][offset]);
+            },
+            read_back, data, count, left, right);
+        if (any) planes_changed(offset, last + 1);
+    } else {
+        uint8_t* bytes = &state.bytes[offset];
+        any = row_into([&](auto&& each) { each(bytes); }, bytes, data, count, left, right);
+        if (any) bytes_changed(offset, last + 1);
+    }
+}
+
+void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, size_t count) {
+    if (count == 0) return;
+    const size_t first_bit = size_t(std::countl_zero(first_mask));  // 0 for 80h
+    const size_t bytes = (first_bit + count + 7) / 8;
+    const bool fast = state.mode->layout == Layout::planar && std::has_single_bit(first_mask) &&
+                      address >= window_base && uint64_t{address} + bytes <= window_base + plane_size &&
+                      plain_pixel_writes();
+    if (!fast) {
+        uint32_t at = address;
+        uint8_t mask = first_mask;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t pair = nibbles[i / 2];
+            out_port(0x3CF, mask);
+            (void)read(at);
+            write(at, (i & 1) ? uint8_t(pair & 15) : uint8_t(pair >> 4));
+            mask = uint8_t(mask >> 1);
+            if (mask == 0) {
+                mask = 0x80;
+                ++at;
+            }
+        }
+        return;
+    }
+    // The colours as nibbles where their pixels lie in the screen's bytes:
+    // eight nibbles (four bytes) a screen byte.
+    uint8_t* aligned = state.aligned.data();
+    const size_t pairs = (count + 1) / 2, lead = first_bit / 2;
+    std::memset(aligned, 0, 4);
+    if (first_bit % 2 == 0) {
+        std::memcpy(aligned + lead, nibbles, pairs);
+    } else {
+        uint8_t carried = 0;
+        for (size_t k = 0; k < pairs; ++k) {
+            aligned[lead + k] = uint8_t(carried | (nibbles[k] >> 4));
+            carried = uint8_t(nibbles[k] << 4);
+        }
+        aligned[lead + pairs] = carried;
+    }
+    const size_t last_bit = (first_bit + count - 1) % 8;
+    const uint8_t last_pixel = uint8_t(0x80 >> last_bit);
+    const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
+    const uint32_t offset = address - window_base;
+    const auto& table = pairs_to_planes.of;
+    auto packed_at = [&](size_t b) {
+        const uint8_t* four = aligned + 4 * b;
+        return table[four[0]] << 6 | table[four[1]] << 4 | table[four[2]] << 2 | table[four[3]];
+    };
+    uint8_t* planes[4] = {&state.planes[0][offset], &state.planes[1][offset], &state.planes[2][offset],
+                          &state.planes[3][offset]};
+    // An edge byte: only the row's pixels change; the last pixel's read
+    // loads the latches before its write.
+    bool any = false;
+    auto edge = [&](size_t b, uint8_t mask) {
+        const uint32_t packed = packed_at(b);
+        for (int p = 0; p < 4; ++p) {
+            const uint8_t old = planes[p][b];
+            const uint8_t value =
+                ((map_mask >> p) & 1) ? uint8_t((old & ~mask) | (uint8_t(packed >> (8 * p)) & mask)) : old;
+            if (b == bytes - 1) state.latch[p] = uint8_t((value & ~last_pixel) | (old & last_pixel));
+            any |= store(planes[p][b], value);
+        }
+    };
+    const uint8_t first_byte_mask = uint8_t(0xFF >> first_bit), last_byte_mask = uint8_t(0xFF << (7 - last_bit));
+    if (bytes == 1) {
+        edge(0, first_byte_mask & last_byte_mask);
+    } else {
+        edge(0, first_byte_mask);
+        if (map_mask == 0x0F) {
+            for (size_t b = 1; b + 1 < bytes; ++b) {
+                const uint32_t packed = packed_at(b);
+                planes[0][b] = uint8_t(packed);
+                planes[1][b] = uint8_t(packed >> 8);
+                planes[2][b] = uint8_t(packed >> 16);
+                planes[3][b] = uint8_t(packed >> 24);
+            }
+        } else {
+            for (size_t b = 1; b + 1 < bytes; ++b) {
+                const uint32_t packed = packed_at(b);
+                for (int p = 0; p < 4; ++p)
+                    if ((map_mask >> p) & 1) planes[p][b] = uint8_t(packed >> (8 * p));
+            }
+        }
+        any |= bytes > 2 && map_mask != 0;
+        edge(bytes - 1, last_byte_mask);
+    }
+    state.gc[gc_bit_mask] = last_pixel;
+    if (any) planes_changed(offset, offset + uint32_t(bytes));
+}
+
+uint8_t* plain_row(uint32_t address, size_t count) {
+    if (!state.fast_paths || count == 0 || !in_window(address) || uint64_t{address} + count > window_base + window_size)
+        return nullptr;
+    const uint32_t offset = address - window_base, end = offset + uint32_t(count);
+    if (state.mode->layout == Layout::planar && address < window_base + plane_size) {
+        if (end > plane_size || !plain_stores()) return nullptr;
+        const int plane = state.gc[gc_read_map] & 3;
+        if ((state.seq[seq_map_mask] & 0x0F) != (1 << plane)) return nullptr;
+        for (int p = 0; p < 4; ++p) state.latch[p] = state.planes[p][end - 1];
+        planes_changed(offset, end);
+        return &state.planes[plane][offset];
+    }
+    bytes_changed(offset, end);
+    return &state.bytes[offset];
+}
+
+void set_fast_paths(bool on) { state.fast_paths = on; }
 
 void put_pixel(int x, int y, uint8_t colour) {
     if (!on_screen(x, y)) return;
     const ModeInfo& m = *state.mode;
     switch (m.layout) {
         case Layout::planar: {
-            const size_t offset = size_t(y) * size_t(m.bytes_per_row) + size_t(x / 8);
+            const uint32_t offset = uint32_t(y) * uint32_t(m.bytes_per_row) + uint32_t(x / 8);
             const uint8_t bit = uint8_t(0x80 >> (x & 7));
+            bool any = false;
             for (int p = 0; p < 4; ++p) {
                 uint8_t& b = state.planes[p][offset];
-                b = ((colour >> p) & 1) ? uint8_t(b | bit) : uint8_t(b & ~bit);
+                any |= store(b, ((colour >> p) & 1) ? uint8_t(b | bit) : uint8_t(b & ~bit));
             }
+            if (any) planes_changed(offset, offset + 1);
             break;
         }
-        case Layout::linear:
-            state.bytes[m.memory_base - window_base + uint32_t(y) * uint32_t(m.width) + uint32_t(x)] =
-                colour;
+        case Layout::linear: {
+            const uint32_t offset = m.memory_base - window_base + uint32_t(y) * uint32_t(m.width) + uint32_t(x);
+            if (store(state.bytes[offset], colour)) bytes_changed(offset, offset + 1);
             break;
+        }
         default: {
             int shift = 0;
             uint8_t mask = 0;
-            uint8_t& b = state.bytes[packed_offset(x, y, shift, mask)];
-            b = uint8_t((b & ~(mask << shift)) | ((colour & mask) << shift));
+            const uint32_t offset = packed_offset(x, y, shift, mask);
+            uint8_t& b = state.bytes[offset];
+            if (store(b, uint8_t((b & ~(mask << shift)) | ((colour & mask) << shift)))) bytes_changed(offset, offset + 1);
             break;
         }
     }
-    changed();
 }
 
 uint8_t pixel(int x, int y) {
@@ -396,7 +660,7 @@ uint8_t* memory(uint32_t address) {
     return in_window(address) ? &state.bytes[address - window_base] : nullptr;
 }
 
-void touch() { changed(); }
+void touch() { all_changed(); }
 
 int width() { return state.mode->width; }
 int height() { return state.mode->height; }
@@ -439,5 +703,30 @@ void rgb(std::vector<uint32_t>& out) {
 }
 
 uint64_t generation() { return state.generation; }
+
+uint64_t settled_generation() {
+    if (settled.at_generation == state.generation) return settled.count;
+    settled.at_generation = state.generation;
+    bool differs = false;
+    auto keep = [&differs](auto& copy, const auto& now) {
+        if (copy == now) return;
+        copy = now;
+        differs = true;
+    };
+    keep(settled.mode, state.mode);
+    keep(settled.refresh, state.refresh);
+    keep(settled.attributes, state.attributes);
+    keep(settled.dac, state.dac);
+    if (Range& r = settled.planes_written; !r.empty()) {
+        for (int p = 0; p < 4; ++p) differs |= store(&settled.planes[p][r.low], &state.planes[p][r.low], r.high - r.low);
+        r = {plane_size, 0};
+    }
+    if (Range& r = settled.bytes_written; !r.empty()) {
+        differs |= store(&settled.bytes[r.low], &state.bytes[r.low], r.high - r.low);
+        r = {window_size, 0};
+    }
+    if (differs) ++settled.count;
+    return settled.count;
+}
 
 }  // namespace vga

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,33 @@ uint8_t in_port(uint16_t port);
 uint8_t read(uint32_t address);
 void write(uint32_t address, uint8_t value);
 
+// Block transfers for the picture library: each is exactly the sequence of
+// CPU accesses it stands for, in every register state, and runs at memory
+// speed (memset/memcpy of plane rows) in the states pictures are drawn in.
+//
+// A row of display memory from `address`: byte 0 read and written back
+// merged under `left` ((old & ~left) | (data & left)), bytes 1 to count-2
+// written, byte count-1 read and written back merged under `right` (one
+// byte: read once, merged under both masks).
+void write_row(uint32_t address, const uint8_t* data, size_t count, uint8_t left, uint8_t right);
+// `count` pixels drawn one by one in write mode 2: for each, its mask to
+// the graphics controller's data port 3CFh, a read of its byte (loading the
+// latches) and its colour written there; the mask starts at `first_mask`
+// and moves right, to 80h of the next byte after bit 0. The colours are
+// 4-bit, two to a byte, high nibble first.
+void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, size_t count);
+// Display memory from `address` as the CPU's plain stores reach it, for a
+// row of `count` bytes to be decoded in place: in write mode 0 with one
+// plane enabled by the map mask, the same plane selected for reading, no
+// rotation, logical function or set/reset and all bits of the bit mask (or
+// in plain bytes), a store there is exactly a CPU write and a load exactly
+// a CPU read. The latches are loaded as a read of the row's last byte
+// loads them, and the row counts as changed. nullptr in any other state,
+// or when the row is not in one piece of memory.
+uint8_t* plain_row(uint32_t address, size_t count);
+// For tests: off sends the block transfers down the byte-by-byte path.
+void set_fast_paths(bool on);
+
 // Pixel access for the drawing operations (lines, boxes, text, blocks):
 // goes straight to the planes, leaves the registers alone. Outside the
 // screen nothing happens and pixel() answers 0.
@@ -74,8 +102,15 @@ void indices(std::vector<uint8_t>& out);
 uint32_t rgb_of(uint8_t colour);  // 0x00RRGGBB through attribute and DAC
 void rgb(std::vector<uint32_t>& out);  // black while refresh is off
 
-// Bumped by every change that may alter what is shown, so a back end can
-// present only when something changed.
+// Bumped by every change of what is shown: a byte of display memory or a
+// palette entry that took a new value, a mode set, refresh switched. A
+// write of the value already there is no change (a block transfer counts
+// as one when it writes more than its two edge bytes).
 uint64_t generation();
+// The same for the one back end that presents the screen, but a change
+// undone before it is asked (a cursor erased and drawn again at once) does
+// not count: what was written since the last call is compared with a copy
+// of what was there then.
+uint64_t settled_generation();
 
 }  // namespace vga

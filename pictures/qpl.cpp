@@ -1,6 +1,8 @@
 #include "qpl.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -142,7 +144,28 @@ struct Memory {
 
     bool inside(uint32_t address) const { return address >= window_begin && address < window_end; }
     uint32_t at(uint16_t offset) const { return base + offset; }
+    // Bytes offset .. offset+count-1 in one piece: no wrap of the 16-bit
+    // offset, and all of them in the mode's memory.
+    bool holds(uint16_t offset, size_t count) const {
+        return count > 0 && offset + count <= 0x10000 && inside(at(offset)) &&
+               at(offset) + count <= window_end;
+    }
 };
+
+// A run row's bytes or a nibble run row's colours, made whole before
+// they go to display memory; room for a last run of 256 beyond the row.
+std::array<uint8_t, 0x10000 + 264> row_bytes;
+
+// `count` bytes of `value` at `to`, where 8 bytes beyond may be written:
+// most runs are short, and a store of 8 is cheaper than a call of memset.
+inline void repeat(uint8_t* to, uint8_t value, size_t count) {
+    if (count <= 8) {
+        const uint64_t eight = 0x0101010101010101ULL * value;
+        std::memcpy(to, &eight, 8);
+    } else {
+        std::memset(to, value, count);
+    }
+}
 
 Memory memory_of(const ModeEntry& m) {
     uint32_t base = static_cast<uint32_t>(state.page_segment) * 16;
@@ -186,29 +209,109 @@ struct ByteRow {
     }
 };
 
+// Writes a whole decoded row: in one transfer when it lies in one piece of
+// display memory, else byte by byte as the offsets wrap and leave it.
+// Merges a row's first and last byte, decoded in place over `first_old`
+// and `last_old`, under the row's masks.
+void merge_edges(const ByteRow& row, uint8_t* to, size_t count, uint8_t first_old, uint8_t last_old) {
+    if (!row.masked) return;
+    if (count == 1) {
+        const uint8_t mask = row.left & row.right;
+        to[0] = static_cast<uint8_t>((first_old & ~mask) | (to[0] & mask));
+        return;
+    }
+    to[0] = static_cast<uint8_t>((first_old & ~row.left) | (to[0] & row.left));
+    to[count - 1] = static_cast<uint8_t>((last_old & ~row.right) | (to[count - 1] & row.right));
+}
+
+// Where a whole row can be decoded straight into display memory; nullptr
+// when it must go through the adapter's transfers.
+uint8_t* plain_row(const ByteRow& row, size_t count) {
+    return row.memory.holds(row.first, count) ? vga::plain_row(row.memory.at(row.first), count) : nullptr;
+}
+
+// `count` bytes of a row `width` bytes wide (less when its record broke off).
+void put_byte_row(const ByteRow& row, int width, const uint8_t* bytes, int count) {
+    if (count == width && row.memory.holds(row.first, static_cast<size_t>(count))) {
+        const size_t n = static_cast<size_t>(count);
+        if (uint8_t* to = plain_row(row, n)) {
+            const uint8_t first_old = to[0], last_old = to[n - 1];
+            std::memcpy(to, bytes, n);
+            merge_edges(row, to, n, first_old, last_old);
+            return;
+        }
+        vga::write_row(row.memory.at(row.first), bytes, n, row.masked ? row.left : 0xFF, row.masked ? row.right : 0xFF);
+        return;
+    }
+    ByteRow each = row;
+    each.width = width;
+    for (int i = 0; i < count; ++i) each.put(bytes[i]);
+}
+
 // Decodes one byte-row record; false when the parcel ends inside it.
-bool decode_byte_row(Reader& in, ByteRow row) {
+bool decode_byte_row(Reader& in, const ByteRow& row) {
     if (!in.has(2)) return false;
     uint16_t word = get_word(in.p);
     in.p += 2;
     if (word & row_literal) {
         int n = word & 0x7FFF;
         if (!in.has(static_cast<size_t>(n))) return false;
-        row.width = n;
-        for (int i = 0; i < n; ++i) row.put(in.p[i]);
+        put_byte_row(row, n, in.p, n);
         in.p += n;
         return true;
     }
     int covered = 0;
+    // With room for a pair per byte still to cover, the pairs need no
+    // look at the parcel's end: runs are written whole, past the row's end
+    // into the spare room, and only the row's bytes are used.
+    const size_t width = static_cast<size_t>(row.width);
+    if (width > 0 && in.has(2 * width)) {
+        if (uint8_t* to = plain_row(row, width)) {
+            // Straight into display memory: a short run's 8-byte store may
+            // only reach bytes that later runs of the row write again.
+            const uint8_t first_old = to[0], last_old = to[width - 1];
+            uint8_t* const begin = to;
+            uint8_t* const end = to + width;
+            const uint8_t* p = in.p;
+            while (to < end) {
+                const size_t count = std::min<size_t>(p[0] ? p[0] : 256, static_cast<size_t>(end - to));
+                if (count <= 8 && end - to >= 8)
+                    repeat(to, p[1], count);
+                else
+                    std::memset(to, p[1], count);
+                to += count;
+                p += 2;
+            }
+            in.p = p;
+            merge_edges(row, begin, width, first_old, last_old);
+            return true;
+        }
+        uint8_t* to = row_bytes.data();
+        uint8_t* const end = to + row.width;
+        const uint8_t* p = in.p;
+        while (to < end) {
+            const size_t count = p[0] ? p[0] : 256;
+            repeat(to, p[1], count);
+            to += count;
+            p += 2;
+        }
+        in.p = p;
+        covered = row.width;
+    }
     while (covered < row.width) {
-        if (!in.has(2)) return false;
+        if (!in.has(2)) {
+            // What was decoded is drawn; the row's last byte never came.
+            put_byte_row(row, row.width, row_bytes.data(), covered);
+            return false;
+        }
         int count = in.p[0] ? in.p[0] : 256;
         uint8_t value = in.p[1];
         in.p += 2;
         int take = std::min(count, row.width - covered);
-        for (int i = 0; i < take; ++i) row.put(value);
+        repeat(&row_bytes[static_cast<size_t>(covered)], value, static_cast<size_t>(take));
         covered += take;
     }
+    put_byte_row(row, row.width, row_bytes.data(), covered);
     return true;
 }
 
@@ -236,30 +339,47 @@ struct NibbleRow {
     }
 };
 
-bool decode_nibble_row(Reader& in, NibbleRow row) {
+// Draws `pixels` colours (two to a byte, high nibble first): in one
+// transfer when the row's bytes lie in one piece of display memory, else
+// pixel by pixel as the offsets wrap and leave it.
+void put_nibble_row(const NibbleRow& row, const uint8_t* colours, int pixels) {
+    const int first_bit = std::countl_zero(row.mask);
+    const size_t bytes = static_cast<size_t>(first_bit + pixels + 7) / 8;
+    if (row.mask != 0 && row.memory.holds(row.offset, bytes)) {
+        vga::write_pixels(row.memory.at(row.offset), row.mask, colours, static_cast<size_t>(pixels));
+        return;
+    }
+    NibbleRow each = row;
+    for (int i = 0; i < pixels; ++i) each.put((i & 1) ? colours[i / 2] & 0x0F : colours[i / 2] >> 4);
+}
+
+bool decode_nibble_row(Reader& in, const NibbleRow& row) {
     if (!in.has(2)) return false;
     uint16_t word = get_word(in.p);
     in.p += 2;
+    const int width = row.left;
     if (word & row_literal) {
-        size_t n = static_cast<size_t>((row.left + 1) / 2);
+        size_t n = static_cast<size_t>((width + 1) / 2);
         if (!in.has(n)) return false;
-        for (size_t i = 0; i < n; ++i) {
-            row.put(in.p[i] >> 4);
-            if (row.left > 0) row.put(in.p[i] & 0x0F);
-        }
+        if (width > 0) put_nibble_row(row, in.p, width);
         in.p += n;
         return true;
     }
-    while (row.left > 0) {
-        if (!in.has(2)) return false;
+    // Every run gives whole pairs of pixels: runs start on a byte of colours.
+    int covered = 0;
+    while (covered < width) {
+        if (!in.has(2)) {
+            put_nibble_row(row, row_bytes.data(), covered);
+            return false;
+        }
         int count = in.p[0] ? in.p[0] : 256;
         uint8_t value = in.p[1];
         in.p += 2;
-        for (int i = 0; i < count && row.left > 0; ++i) {
-            row.put(value >> 4);
-            if (row.left > 0) row.put(value & 0x0F);
-        }
+        int take = std::min(count, (width - covered + 1) / 2);
+        repeat(&row_bytes[static_cast<size_t>(covered / 2)], value, static_cast<size_t>(take));
+        covered = std::min(width, covered + 2 * take);
     }
+    put_nibble_row(row, row_bytes.data(), covered);
     return true;
 }
 

@@ -1,5 +1,8 @@
 // For tests of the window: one private Xvfb server per test process, found
 // through -displayfd so that parallel runs never fight over a display number.
+// -noreset: an X server resets when its last client leaves, refusing
+// connections for a moment and forgetting its keyboard layout, which
+// windows opened one after another must not race with.
 #pragma once
 
 #include <fcntl.h>
@@ -38,7 +41,7 @@ inline void start_xserver() {
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -155,7 +155,7 @@ TEST_F(Keyboard, RemainderIsTheRestOfTheScriptAsItWasWritten) {
 int idle_pumps = 0;
 const backend::Backend idle_keyboard{
     "idle", true, [] { return true; }, [] {}, [](double) { ++idle_pumps; }, [] {},
-    [] { return std::string(); }, [] {},
+    [] { return std::string(); }, [] {}, [] {},
 };
 
 TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
@@ -173,7 +173,7 @@ TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
 // through the back end while the screen is presented.
 const backend::Backend closing_window{
     "closing", true, [] { return true; }, [] { keyboard::request_end(0); }, [](double) {}, [] {},
-    [] { return std::string(); }, [] {},
+    [] { return std::string(); }, [] {}, [] {},
 };
 
 TEST_F(Keyboard, AnEndAskedForWhileTheProgramWorksComesAtItsNextWait) {

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <random>
 #include <set>
 #include <vector>
 
 #include "font.h"
+#include "testing/adapter_state.h"
 #include "vga.h"
 
 namespace {
@@ -363,6 +366,154 @@ TEST(Vga, PaletteRefreshAndGeneration) {
     vga::set_refresh(true);
     vga::set_mode(12);
     EXPECT_TRUE(bumped());
+}
+
+// --- Block transfers: fast paths against the accesses one by one --------
+
+// A random adapter from a seed: memory, registers, latches. Half of the
+// states are the ones pictures are drawn in, the rest anything at all.
+void random_adapter(uint32_t seed, bool pixels) {
+    std::mt19937 rng(seed);
+    auto byte = [&rng] { return static_cast<uint8_t>(rng() & 0xFF); };
+    constexpr int modes[] = {12, 12, 12, 7, 8, 9, 13, 1, 2, 0};
+    vga::set_mode(modes[rng() % std::size(modes)]);
+    // Memory from a stretch of noise (a third zeros) that the seed picks.
+    static const std::vector<uint8_t> noise = [] {
+        std::mt19937 made(12345);
+        std::vector<uint8_t> bytes(0x40000);
+        for (auto& b : bytes) b = (made() % 3) ? static_cast<uint8_t>(made()) : 0;
+        return bytes;
+    }();
+    for (int p = 0; p < 4; ++p) std::copy_n(noise.begin() + (rng() % 0x30000), 0x10000, vga::plane(p));
+    std::copy_n(noise.begin() + (rng() % 0x20000), 0x20000, vga::memory(0xA0000));
+    const bool picture_state = rng() % 2;
+    if (picture_state) {
+        write_mode(pixels ? 2 : 0);
+        bit_mask(0xFF);
+        map_mask((rng() % 2) ? 0x0F : uint8_t(1 << (rng() % 4)));
+        read_map(uint8_t(rng() % 4));
+        if (rng() % 4 == 0) select(0x3CE, 3, byte());  // now and then a rotation or function
+        if (rng() % 4 == 0) select(0x3CE, 1, byte());  // or set/reset
+    } else {
+        for (uint8_t i = 0; i < 9; ++i) select(0x3CE, i, byte());
+        map_mask(byte());
+    }
+    (void)vga::read(0xA0000 + (rng() & 0xFFFF));  // latches
+    vga::out_port(0x3C4, byte());
+    vga::out_port(0x3CE, (picture_state && pixels && rng() % 4) ? 8 : byte());
+}
+
+struct Transfer {
+    uint32_t address;
+    std::vector<uint8_t> data;
+    size_t count;
+    uint8_t left, right;
+};
+
+Transfer random_transfer(uint32_t seed, bool pixels) {
+    std::mt19937 rng(seed * 7919u + 1);
+    Transfer t;
+    // In the middle of display memory, at the ends of its windows, outside.
+    const uint32_t near[] = {0xA0000, 0xAFF80, 0xB0000, 0xB8000, 0xBFF80, 0x9FFF0, 0xC0000};
+    t.address = near[rng() % std::size(near)] + (rng() % 2 ? rng() % 0x100 : rng() % 0x8000);
+    t.count = rng() % 8 == 0 ? rng() % 4 : rng() % 8 == 1 ? 2000 + rng() % 3000 : rng() % 200;
+    t.data.resize(pixels ? (t.count + 1) / 2 : t.count);
+    for (auto& b : t.data) b = static_cast<uint8_t>(rng());
+    const uint8_t masks[] = {0xFF, 0x0F, 0xF0, 0x80, 0x01, 0x3C, 0x00};
+    t.left = pixels ? uint8_t(0x80 >> (rng() % 8)) : masks[rng() % std::size(masks)];
+    if (pixels && rng() % 16 == 0) t.left = static_cast<uint8_t>(rng());  // not one pixel
+    t.right = masks[rng() % std::size(masks)];
+    return t;
+}
+
+testing_support::AdapterState after_transfer(uint32_t seed, bool pixels, bool fast) {
+    random_adapter(seed, pixels);
+    Transfer t = random_transfer(seed, pixels);
+    vga::set_fast_paths(fast);
+    if (pixels)
+        vga::write_pixels(t.address, t.left, t.data.data(), t.count);
+    else
+        vga::write_row(t.address, t.data.data(), t.count, t.left, t.right);
+    vga::set_fast_paths(true);
+    return testing_support::capture_adapter();
+}
+
+TEST(Vga, BlockTransfersLeaveWhatTheirAccessesOneByOneLeave) {
+    for (bool pixels : {false, true}) {
+        for (uint32_t seed = 1; seed <= 250; ++seed) {
+            auto fast = after_transfer(seed, pixels, true);
+            auto one_by_one = after_transfer(seed, pixels, false);
+            ASSERT_EQ(fast.planes, one_by_one.planes) << (pixels ? "pixels" : "row") << " seed " << seed;
+            ASSERT_EQ(fast.bytes, one_by_one.bytes) << (pixels ? "pixels" : "row") << " seed " << seed;
+            ASSERT_TRUE(fast == one_by_one) << (pixels ? "pixels" : "row") << " seed " << seed << ": registers or latches";
+        }
+    }
+}
+
+TEST(Vga, PlainRowsOnlyWhereStoresAreExactlyTheCpusWrites) {
+    struct Case {
+        const char* state;
+        std::function<void()> set;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"plane 2 written and read", [] {}, true},
+        {"two planes enabled", [] { map_mask(0x06); }, false},
+        {"another plane read", [] { read_map(1); }, false},
+        {"write mode 2", [] { write_mode(2); }, false},
+        {"read mode 1", [] { write_mode(0x08); }, false},
+        {"a rotation", [] { select(0x3CE, 3, 0x01); }, false},
+        {"a logical function", [] { select(0x3CE, 3, 0x10); }, false},
+        {"set/reset on the plane", [] { select(0x3CE, 1, 0x04); }, false},
+        {"set/reset on another plane", [] { select(0x3CE, 1, 0x01); }, true},
+        {"part of the bit mask", [] { bit_mask(0x7F); }, false},
+    };
+    for (const Case& c : cases) {
+        vga::set_mode(12);
+        fill_planes(0x1233, {1, 2, 3, 4});
+        map_mask(0x04);
+        read_map(2);
+        c.set();
+        uint8_t* row = vga::plain_row(a000 + 0x1230, 4);
+        EXPECT_EQ(row != nullptr, c.plain) << c.state;
+        if (row == nullptr) continue;
+        EXPECT_EQ(row, vga::plane(2) + 0x1230) << c.state;
+        // The latches as a read of the last byte loads them: write mode 1
+        // copies them.
+        write_mode(1);
+        map_mask(0x0F);
+        vga::write(a000 + 10, 0);
+        EXPECT_EQ(planes_at(10), (std::array<uint8_t, 4>{1, 2, 3, 4})) << c.state;
+    }
+    vga::set_mode(12);
+    EXPECT_EQ(vga::plain_row(a000 + 0xFFFE, 4), nullptr) << "past the end of the planes";
+    vga::set_mode(0);
+    EXPECT_EQ(vga::plain_row(0xB8000, 160), vga::memory(0xB8000)) << "text memory is plain bytes";
+    vga::set_fast_paths(false);
+    EXPECT_EQ(vga::plain_row(0xB8000, 160), nullptr) << "fast paths off";
+    vga::set_fast_paths(true);
+}
+
+TEST(Vga, AWriteOfWhatIsThereIsNoChangeAndAnUndoneChangeDoesNotSettle) {
+    vga::set_mode(12);
+    vga::put_pixel(5, 5, 9);
+    const uint64_t g = vga::generation();
+    const uint64_t settled = vga::settled_generation();
+    vga::put_pixel(5, 5, 9);
+    vga::set_dac(3, vga::dac(3)[0], vga::dac(3)[1], vga::dac(3)[2]);
+    vga::set_attribute(4, vga::attribute(4));
+    vga::set_refresh(true);
+    vga::write(a000 + 100, vga::read(a000 + 100));  // write mode 0, all planes, read back plane 0: the same
+    EXPECT_EQ(vga::generation(), g);
+    // A cursor erased and drawn again before anyone looked.
+    vga::put_pixel(5, 5, 0);
+    vga::put_pixel(5, 5, 9);
+    EXPECT_NE(vga::generation(), g);
+    EXPECT_EQ(vga::settled_generation(), settled);
+    vga::put_pixel(5, 5, 1);
+    EXPECT_EQ(vga::settled_generation(), settled + 1);
+    vga::set_dac(vga::attribute(1), 1, 2, 3);
+    EXPECT_EQ(vga::settled_generation(), settled + 2);
 }
 
 }  // namespace

@@ -244,6 +244,37 @@ TEST(WindowPresentation, TheTextureHoldsTheShownColoursInEveryKindOfMode) {
     }
 }
 
+// --- No display to show a window on ---------------------------------------
+
+// SDL falls back to drivers that show nothing (offscreen, dummy): a window
+// there would wait for keys nobody can type. The program runs headless,
+// says so, and its key script ends it as headless programs end.
+TEST(WindowFallback, NoUsableDisplayRunsHeadlessWithTheMessage) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {"no display named", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+        {"SDL's dummy driver", {{"SDL_VIDEODRIVER", "dummy"}}},
+        {"SDL's offscreen driver", {{"SDL_VIDEODRIVER", "offscreen"}}},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = scratch_dir("window-none");
+        auto env = c.env;
+        env["QVL_DISPLAY"] = "window";
+        // A program that hangs is ended after 30 s and fails the case.
+        auto run = testing_support::run_program(
+            "/bin/sh", dir, "{snap s}",
+            {"-c", "exec timeout 30 \"$0\" 2>stderr.txt", echo_program.string()}, env);
+        EXPECT_EQ(run.exit_code, 3) << c.what;
+        EXPECT_TRUE(fs::exists(dir / "s.txt")) << c.what;
+        std::string said = testing_support::read_file(dir / "stderr.txt");
+        EXPECT_NE(said.find("no window could be opened; running headless"), std::string::npos) << c.what << ": " << said;
+        fs::remove_all(dir);
+    }
+}
+
 // --- The real window under Xvfb -----------------------------------------
 
 struct Image {
@@ -466,12 +497,20 @@ TEST_F(WindowOnX, AGermanLayoutTypesItsOwnCharacters) {
     struct Restore {
         ~Restore() { (void)std::system("setxkbmap us 2>/dev/null"); }
     } restore;
+    // The server holds the layout before the program connects and reads
+    // it, so that ö and ß are keys of their own and xdotool never has to
+    // remap a spare key while the program reads the keys it sent.
+    ASSERT_TRUE(wait_until([] { return shell("setxkbmap -query").find("de") != std::string::npos; }, 5))
+        << shell("setxkbmap -query");
+    ASSERT_NE(shell("xkbcomp -xkb \"$DISPLAY\" - 2>/dev/null").find("odiaeresis"), std::string::npos)
+        << "no key gives ö";
     Running run;
     std::string window = start_echo(run, "window-layout", "", {{"QVL_WINDOW_GEOMETRY", "0,0,640,480"}});
     ASSERT_FALSE(window.empty());
-    // ö and ß have keys of their own there; the euro sign is not in the
-    // code page and gives nothing.
-    send_keys(window, "odiaeresis ssharp EuroSign y");
+    // ö and ß have keys of their own there (the euro sign, not in the code
+    // page, is left to the in-process text test: on this layout it takes
+    // AltGr, which X reports as the right Alt key).
+    send_keys(window, "odiaeresis ssharp y");
     std::vector<std::string> rows;
     bool typed = wait_until(
         [&] {
@@ -625,6 +664,32 @@ TEST_F(WindowOnX, TheTextScreenIsStretchedToTheSame4To3Picture) {
     EXPECT_NE(display.at(320, 478), 0u);
     EXPECT_EQ(display.at(320, 455), 0u);
     EXPECT_EQ(display.at(320, 300), 0u);
+}
+
+// A polling program that draws its cursor anew on every poll shows the
+// same screen: nothing is converted or drawn again until it changes.
+TEST_F(WindowOnX, OnlyAScreenThatChangedIsShownAgain) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("QVL_WINDOW_GEOMETRY", "0,0,640,480", 1);
+    const backend::Backend* shown = backend::window();
+    ASSERT_TRUE(shown->open());
+    vga::set_mode(12);
+    vga::put_pixel(5, 5, 15);
+    shown->present();
+    shown->pump(0.1);
+    const uint64_t before = parts::frames_converted();
+    for (int poll = 0; poll < 10; ++poll) {
+        vga::put_pixel(5, 5, 0);  // the cursor erased and drawn again
+        vga::put_pixel(5, 5, 15);
+        shown->present();
+        shown->next_frame();
+    }
+    EXPECT_EQ(parts::frames_converted(), before);
+    vga::put_pixel(5, 5, 12);
+    for (int poll = 0; poll < 3; ++poll) shown->next_frame();
+    EXPECT_EQ(parts::frames_converted(), before + 1);
+    shown->close();
+    unsetenv("QVL_WINDOW_GEOMETRY");
 }
 
 // The window manager's close button: WM_DELETE_WINDOW from another client.
