@@ -6,7 +6,7 @@
 #if __has_include(<SDL.h>)
 
 #include "support.h"
-#include "testing/xvfb.h"
+#include "testing/window_suite.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL leaves allocations behind at exit that no program can free.
@@ -17,15 +17,7 @@ namespace {
 
 using namespace catalogue_tests;
 
-class CatalogueWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { testing_support::start_xserver(); }
-    static void TearDownTestSuite() { testing_support::stop_xserver(); }
-    void SetUp() override {
-        if (testing_support::xserver.display.empty())
-            GTEST_SKIP() << "Xvfb cannot start here: " << testing_support::xserver.failure;
-    }
-};
+using CatalogueWindow = testing_support::WindowSuite;
 
 TEST_F(CatalogueWindow, AWholeTourEndsAtTheOrderForm) {
     Scratch dir("window");
@@ -36,11 +28,7 @@ TEST_F(CatalogueWindow, AWholeTourEndsAtTheOrderForm) {
     keys += "{PgUp}{PgDn}{snap page2}";
     for (char item = '1'; item <= '6'; ++item) keys += std::string(1, item) + "{snap p2i" + item + "}x";
     keys += "{PgDn}{Esc}{snap form}{PrtSc}{snap printed}x";
-    std::map<std::string, std::string> env{
-        {"QVL_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"QVL_SPEED", "0"}};
-#if defined(__SANITIZE_ADDRESS__)
-    env["ASAN_OPTIONS"] = "detect_leaks=0";
-#endif
+    std::map<std::string, std::string> env = testing_support::window_environment();
     Result run = run_viewer(dir, keys, env);
     ASSERT_EQ(run.exit_code, 0) << run.trace();
 

@@ -7,7 +7,7 @@
 #if __has_include(<SDL.h>)
 
 #include "support.h"
-#include "testing/xvfb.h"
+#include "testing/window_suite.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL leaves allocations behind at exit that no program can free.
@@ -17,15 +17,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace menu_tests {
 namespace {
 
-class MenuWindow : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { testing_support::start_xserver(); }
-    static void TearDownTestSuite() { testing_support::stop_xserver(); }
-    void SetUp() override {
-        if (testing_support::xserver.display.empty())
-            GTEST_SKIP() << "Xvfb cannot start here: " << testing_support::xserver.failure;
-    }
-};
+using MenuWindow = testing_support::WindowSuite;
 
 TEST_F(MenuWindow, FromTheOpeningThroughEveryScreenToTheCatalogue) {
     fs::path dir = testing_support::scratch_dir("menu-window");
@@ -38,11 +30,7 @@ TEST_F(MenuWindow, FromTheOpeningThroughEveryScreenToTheCatalogue) {
     std::string keys = after_opening + "{snap menu}";
     for (const char* key : {"{Right}", "{Right}", "{Right}", "{Down}", "{Left}", "{Up}"}) keys += key;
     keys += "{snap lit1}5{Enter}{PgDn}{PgUp}abc{Enter}{F2}{snap tutorial}{Enter}{Esc}{snap quit}n{PrtSc}4{Enter}";
-    std::map<std::string, std::string> env{
-        {"QVL_DISPLAY", "window"}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"QVL_SPEED", "0"}};
-#if defined(__SANITIZE_ADDRESS__)
-    env["ASAN_OPTIONS"] = "detect_leaks=0";
-#endif
+    std::map<std::string, std::string> env = testing_support::window_environment();
     Result run = run_menu(dir, keys, env);
     ASSERT_EQ(run.exit_code, 0) << run.trace();
 
