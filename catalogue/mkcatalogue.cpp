@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "catalogue_text.h"
+#include "whole_file.h"
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
@@ -31,25 +32,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    const std::filesystem::path out = argv[2];
-    const std::filesystem::path partial = out.string() + ".partial";
-    {
-        std::ofstream written(partial, std::ios::binary | std::ios::trunc);
-        written << file;
-        written.close();
-        if (!written) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            std::fprintf(stderr, "mkcatalogue: cannot write %s\n", argv[2]);
-            return 1;
-        }
-    }
-    std::error_code renamed;
-    std::filesystem::rename(partial, out, renamed);
-    if (renamed) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        std::fprintf(stderr, "mkcatalogue: cannot write %s: %s\n", argv[2], renamed.message().c_str());
+    if (!whole_file::write(argv[2], file, error)) {
+        std::fprintf(stderr, "mkcatalogue: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "screen.h"
 #include "trace.h"
 #include "vga.h"
+#include "whole_file.h"
 
 namespace snap {
 namespace {
@@ -50,25 +50,9 @@ Cell read_cell(const std::vector<uint8_t>& px, int width, int height, int row, i
     return {font::utf8(uint8_t(ch)), "0123456789abcdef"[ink]};
 }
 
-// Written aside and renamed into place, so no half-written file is left.
 bool replace_file(const fs::path& target, const std::string& bytes) {
-    fs::path temporary = target;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out.flush()) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) fs::remove(temporary, error);
-    return !error;
+    std::string ignored;
+    return whole_file::write(target.string(), bytes, ignored);
 }
 
 void collect(png_structp png, png_bytep data, png_size_t length) {

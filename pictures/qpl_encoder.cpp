@@ -1,11 +1,9 @@
 #include "qpl_encoder.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+
+#include "whole_file.h"
 
 namespace pictures {
 namespace {
@@ -219,30 +217,7 @@ bool valid_picture_name(std::string_view name) {
 }
 
 bool write_file_atomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path temporary = target;
-    temporary += ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (out) out.flush();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            error = "cannot write " + path;
-            return false;
-        }
-    }
-    std::error_code failed;
-    fs::rename(temporary, target, failed);
-    if (failed) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        error = "cannot write " + path + ": " + failed.message();
-        return false;
-    }
-    return true;
+    return whole_file::write(path, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, error);
 }
 
 Rgb rgb_of_dac(int r6, int g6, int b6) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "whole_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -33,13 +34,9 @@ int main(int argc, char** argv) {
         }
         out += bytes + "\r\n";
     }
-    const std::string temporary = std::string(argv[2]) + ".new";
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file << out;
-    file.close();
-    if (!file || std::rename(temporary.c_str(), argv[2]) != 0) {
-        std::remove(temporary.c_str());
-        std::fprintf(stderr, "qvltext: cannot write %s\n", argv[2]);
+    std::string error;
+    if (!whole_file::write(argv[2], out, error)) {
+        std::fprintf(stderr, "qvltext: %s\n", error.c_str());
         return 1;
     }
     return 0;
