@@ -102,4 +102,19 @@ bool from_utf8(std::string_view text, std::string& out, std::string& bad) {
     return true;
 }
 
+bool lines_from_utf8(std::string_view text, std::vector<std::string>& lines, std::string& bad, int& line) {
+    line = 0;
+    while (!text.empty()) {
+        ++line;
+        size_t end = text.find('\n');
+        std::string_view one = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!one.empty() && one.back() == '\r') one.remove_suffix(1);
+        std::string bytes;
+        if (!from_utf8(one, bytes, bad)) return false;
+        lines.push_back(std::move(bytes));
+    }
+    return true;
+}
+
 }  // namespace cp437

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cp437 {
 
@@ -23,5 +24,10 @@ std::optional<uint8_t> code_of(char32_t code_point);
 // UTF-8 text as code page 437 bytes. False when the text is no UTF-8 or
 // holds a character outside the code page; `bad` then names it.
 bool from_utf8(std::string_view text, std::string& out, std::string& bad);
+
+// The lines of a UTF-8 text (ended by LF or CR LF) as code page 437 bytes,
+// without their ends. False at the first line that from_utf8 refuses:
+// `bad` names the character, `line` is that line's number from 1.
+bool lines_from_utf8(std::string_view text, std::vector<std::string>& lines, std::string& bad, int& line);
 
 }  // namespace cp437

@@ -58,19 +58,11 @@ bool read_lines(const fs::path& path, std::vector<std::string>& lines, std::stri
         error = "cannot read " + path.string();
         return false;
     }
-    std::istringstream in(text);
+    std::string bad;
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string bytes, bad;
-        if (!cp437::from_utf8(line, bytes, bad)) {
-            error = path.string() + ":" + std::to_string(number) + ": " + bad + " is not in code page 437";
-            return false;
-        }
-        lines.push_back(bytes);
-    }
-    return true;
+    if (cp437::lines_from_utf8(text, lines, bad, number)) return true;
+    error = path.string() + ":" + std::to_string(number) + ": " + bad + " is not in code page 437";
+    return false;
 }
 
 bool parse_colours(std::istringstream& words, std::array<pictures::Rgb, 16>& colours) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cp437.h"
 #include "whole_file.h"
@@ -21,19 +22,15 @@ int main(int argc, char** argv) {
     }
     std::ostringstream all;
     all << in.rdbuf();
-    std::string out;
-    std::istringstream lines(all.str());
+    std::vector<std::string> lines;
+    std::string bad;
     int number = 0;
-    for (std::string line; std::getline(lines, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string bytes, bad;
-        if (!cp437::from_utf8(line, bytes, bad)) {
-            std::fprintf(stderr, "qvltext: %s:%d: %s is not in code page 437\n", argv[1], number, bad.c_str());
-            return 1;
-        }
-        out += bytes + "\r\n";
+    if (!cp437::lines_from_utf8(all.str(), lines, bad, number)) {
+        std::fprintf(stderr, "qvltext: %s:%d: %s is not in code page 437\n", argv[1], number, bad.c_str());
+        return 1;
     }
+    std::string out;
+    for (const std::string& line : lines) out += line + "\r\n";
     std::string error;
     if (!whole_file::write(argv[2], out, error)) {
         std::fprintf(stderr, "qvltext: %s\n", error.c_str());

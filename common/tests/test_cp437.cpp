@@ -2,6 +2,8 @@
 // in UTF-8 turned back into the code page.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cp437.h"
 
 namespace {
@@ -37,6 +39,18 @@ TEST(Cp437, TextOutsideTheCodePageOrNotUtf8IsRefusedByName) {
     std::string bytes, bad;
     ASSERT_TRUE(cp437::from_utf8("\xC2\xA3" "12 \xE2\x95\x90", bytes, bad));
     EXPECT_EQ(bytes, "\x9C" "12 \xCD");
+}
+
+TEST(Cp437, LinesOfAUtf8TextEndedEitherWayAndTheFirstBadLine) {
+    std::vector<std::string> lines;
+    std::string bad;
+    int line = 0;
+    ASSERT_TRUE(cp437::lines_from_utf8("\xC2\xA3" "1\r\n\nlast", lines, bad, line));
+    EXPECT_EQ(lines, (std::vector<std::string>{"\x9C" "1", "", "last"}));
+    lines.clear();
+    EXPECT_FALSE(cp437::lines_from_utf8("ok\nok\n\xE2\x82\xAC\nok\n", lines, bad, line));
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(bad, "the character \"\xE2\x82\xAC\"");
 }
 
 }  // namespace
