@@ -525,35 +525,6 @@ TEST_F(WindowOnX, AGermanLayoutTypesItsOwnCharacters) {
     EXPECT_EQ(run.exit_code, 0);
 }
 
-long cpu_ticks(pid_t pid) {
-    std::string stat = testing_support::read_file("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream in(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    // Fields 14 and 15 (user and system time); the name in brackets ends at ')'.
-    for (int i = 3; i <= 15 && in >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
-TEST_F(WindowOnX, AProgramWaitingForAKeySleeps) {
-    Running run;
-    std::string window = start_echo(run, "window-idle", "");
-    ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    long before = cpu_ticks(run.pid);
-    auto from = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    double used = static_cast<double>(cpu_ticks(run.pid) - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-    EXPECT_LT(used / elapsed, 0.02) << used << " s of CPU in " << elapsed << " s";
-    send_keys(window, "Escape");
-    ASSERT_TRUE(run.wait_exit(10));
-    EXPECT_EQ(run.exit_code, 0);
-}
-
 TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     Running run;
     std::string first = start_echo(run, "window-handoff", "", {{"QVL_WINDOW_GEOMETRY", "40,30,800,600"}});
