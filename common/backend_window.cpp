@@ -21,6 +21,7 @@
 
 #include "backend.h"
 #include "cp437.h"
+#include "dos_text.h"
 #include "snap.h"
 #include "trace.h"
 #include "vga.h"
@@ -330,6 +331,10 @@ struct WindowState {
     Geometry windowed;       // place and size when not full screen
     bool fullscreen = false;
     bool swallow_text = false;  // the key press just handled also sends its text
+    // A right-Alt press held back until its text shows whether it was Alt
+    // or AltGr (see key_down), with the character of the key itself.
+    std::optional<keyboard::Key> alt_or_altgr;
+    char key_character = 0;
     bool keys_came = false;
     bool end_came = false;  // the window was closed during this pump
     // The bell's device: opened at the first beep, once; 0 when there is none.
@@ -395,7 +400,28 @@ void deliver(const keyboard::Key& key) {
     state.last_key = Clock::now();
 }
 
+// Right Alt is AltGr on many layouts, and SDL on X reports AltGr as right
+// Alt. So a right-Alt press of a character key waits for the text SDL sends
+// with it: a character other than the key's own (AltGr+Q typing @ on a
+// German layout) is what was typed; none, or the key's own, means Alt.
+bool hold_back_for_text(const SDL_Keysym& sym, const keyboard::Key& key) {
+    bool right_alt_alone = (sym.mod & KMOD_RALT) != 0 && (sym.mod & (KMOD_LALT | KMOD_CTRL | KMOD_MODE)) == 0;
+    if (!right_alt_alone || sym.sym <= ' ' || sym.sym >= 127 || key.size() != 2) return false;
+    state.alt_or_altgr = key;
+    state.key_character = static_cast<char>(sym.sym);
+    return true;
+}
+
+// The held-back press was Alt after all.
+void deliver_held_back_alt() {
+    if (!state.alt_or_altgr) return;
+    keyboard::Key key = *state.alt_or_altgr;
+    state.alt_or_altgr.reset();
+    deliver(key);
+}
+
 void key_down(const SDL_KeyboardEvent& event) {
+    deliver_held_back_alt();
     const SDL_Keysym& sym = event.keysym;
     bool alt = (sym.mod & KMOD_ALT) != 0 && (sym.mod & KMOD_MODE) == 0;
     // Keys of the window itself: they give the program nothing.
@@ -410,12 +436,27 @@ void key_down(const SDL_KeyboardEvent& event) {
         return;
     }
     std::optional<keyboard::Key> key = bios_key(sym.scancode, sym.sym, sym.mod);
+    if (key && hold_back_for_text(sym, *key)) {
+        state.swallow_text = false;
+        return;
+    }
     // A press handled here must not also count by the text it sends.
     state.swallow_text = key.has_value();
     if (key) deliver(*key);
 }
 
 void text_input(const char* text) {
+    if (state.alt_or_altgr) {
+        std::string typed = cp437_text(text);
+        bool own = typed.size() == 1 && dos_text::upper(typed) == dos_text::upper(std::string(1, state.key_character));
+        if (typed.empty() || own) {
+            deliver_held_back_alt();
+            return;
+        }
+        state.alt_or_altgr.reset();
+        for (char c : typed) deliver(keyboard::Key(1, c));
+        return;
+    }
     if (state.swallow_text) {
         state.swallow_text = false;
         return;
@@ -464,6 +505,8 @@ void handle(const SDL_Event& event) {
 void handle_waiting_events() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) handle(event);
+    // The text of a held-back press comes with it or not at all.
+    deliver_held_back_alt();
     state.last_look = Clock::now();
 }
 

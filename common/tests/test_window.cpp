@@ -470,7 +470,7 @@ TEST_F(WindowOnX, ScriptKeysThenRealKeysArriveAndTheWindowShowsTheScreen) {
     auto start_rows = testing_support::read_file(run.dir / "start.txt");
     EXPECT_EQ(start_rows.rfind("READY", 0), 0u) << start_rows;
 
-    send_keys(window, "a shift+a Up ctrl+c alt+x F10 Return Print");
+    send_keys(window, "a shift+a Up ctrl+c alt+x Alt_R+x F10 Return Print");
     ASSERT_TRUE(wait_until([&] { return fs::exists(run.dir / "QVLSCR00.PNG"); }, 10)) << "PrtSc wrote no screenshot";
     Image screenshot;
     ASSERT_TRUE(wait_until([&] { return (screenshot = load_png(run.dir / "QVLSCR00.PNG")).width == 640; }, 5));
@@ -481,8 +481,9 @@ TEST_F(WindowOnX, ScriptKeysThenRealKeysArriveAndTheWindowShowsTheScreen) {
     bool same = wait_until([&] { return shows(display = screen_of_display(run.dir), 0, 0, screenshot); }, 5);
     EXPECT_TRUE(same) << "the window does not show the emulated screen";
     auto rows = text_in(display, 0, 0, 30);
-    const std::vector<std::string> want{"READY", "122", "97", "65", "0 72", "3", "0 45", "0 68", "13", ""};
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 10), want);
+    // Right Alt is Alt on this layout, whose keys have no third characters.
+    const std::vector<std::string> want{"READY", "122", "97", "65", "0 72", "3", "0 45", "0 45", "0 68", "13", ""};
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 11), want);
 
     send_keys(window, "Escape");
     ASSERT_TRUE(run.wait_exit(10));
@@ -507,19 +508,18 @@ TEST_F(WindowOnX, AGermanLayoutTypesItsOwnCharacters) {
     Running run;
     std::string window = start_echo(run, "window-layout", "", {{"QVL_WINDOW_GEOMETRY", "0,0,640,480"}});
     ASSERT_FALSE(window.empty());
-    // ö and ß have keys of their own there (the euro sign, not in the code
-    // page, is left to the in-process text test: on this layout it takes
-    // AltGr, which X reports as the right Alt key).
-    send_keys(window, "odiaeresis ssharp y");
+    // ö and ß have keys of their own there; AltGr, which X reports as the
+    // right Alt key, types the third characters: @ on Q, æ on A.
+    send_keys(window, "odiaeresis ssharp y ISO_Level3_Shift+q ISO_Level3_Shift+a");
     std::vector<std::string> rows;
     bool typed = wait_until(
         [&] {
-            rows = text_in(screen_of_display(run.dir), 0, 0, 6);
-            return rows[3] == "121";
+            rows = text_in(screen_of_display(run.dir), 0, 0, 7);
+            return rows[5] == "145";
         },
         10);
     EXPECT_TRUE(typed);
-    EXPECT_EQ(rows, (std::vector<std::string>{"READY", "148", "225", "121", "", ""}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"READY", "148", "225", "121", "64", "145", ""}));
     send_keys(window, "Escape");
     ASSERT_TRUE(run.wait_exit(10));
     EXPECT_EQ(run.exit_code, 0);
