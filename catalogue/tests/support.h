@@ -17,6 +17,8 @@
 
 namespace catalogue_tests {
 
+using testing_support::count_of;
+
 namespace fs = std::filesystem;
 using Result = testing_support::Run;
 using testing_support::cells;
@@ -93,12 +95,6 @@ inline Result run_viewer(const Scratch& dir, const std::string& keys,
 // Keys that take a viewer with its text from the title page to page 1:
 // one ends the title's wait, one the notice.
 inline const std::string to_page_1 = "xx";
-
-inline int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 // The trace's lines from the first that contains `from` on.
 inline std::string trace_from(const Result& run, const std::string& from) {

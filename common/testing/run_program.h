@@ -110,6 +110,22 @@ struct Run {
     std::string errors;  // what the program wrote to stderr
 };
 
+// How often `part` stands in `text` (trace lines, beeps).
+inline int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Takes away the owner-write bit: a read-only file, or a write-protected disc.
+inline void make_read_only(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+inline void make_writable(const fs::path& path) {
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // Runs `program` (a path) in `dir` with QVL_DISPLAY=headless, QVL_KEYS=keys,
 // QVL_SNAP_DIR=dir and QVL_TRACE=dir/trace.log, plus `env`, and `args`;
 // what it writes to stderr is kept in Run::errors.

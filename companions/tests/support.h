@@ -13,6 +13,8 @@
 
 namespace companion_tests {
 
+using testing_support::count_of;
+
 namespace fs = std::filesystem;
 using testing_support::read_file;
 using Result = testing_support::Run;
@@ -52,12 +54,6 @@ inline int row_holding(const Result& run, const std::string& snap, const std::st
     for (size_t n = 0; n < rows.size(); ++n)
         if (rows[n].find(part) != std::string::npos) return static_cast<int>(n + 1);
     return 0;
-}
-
-inline int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 // The names in a directory other than the snaps and the trace: what a

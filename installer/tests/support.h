@@ -18,6 +18,10 @@
 
 namespace installer_tests {
 
+using testing_support::count_of;
+using testing_support::make_read_only;
+using testing_support::make_writable;
+
 namespace fs = std::filesystem;
 using testing_support::read_file;
 using Result = testing_support::Run;
@@ -51,20 +55,5 @@ using testing_support::row;
 using testing_support::rows;
 
 inline bool present(const fs::path& path) { return fs::exists(path); }
-
-inline int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-// Takes away the owner-write bit: a read-only file, or a write-protected disc.
-inline void make_read_only(const fs::path& path) {
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-}
-inline void make_writable(const fs::path& path) {
-    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
-}
 
 }  // namespace installer_tests

@@ -20,6 +20,9 @@
 
 namespace menu_tests {
 
+using testing_support::count_of;
+using testing_support::make_read_only;
+
 namespace fs = std::filesystem;
 using testing_support::read_file;
 using testing_support::write_file;
@@ -120,18 +123,6 @@ inline std::string marks(const fs::path& dir) { return read_file(dir / "marks");
 
 using testing_support::cells;
 using testing_support::row;
-
-inline int count_of(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
-// Takes away the owner-write bit: a read-only file, or a write-protected disc.
-inline void make_read_only(const fs::path& path) {
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-}
 
 inline testing_support::SnapPixels pixels(const Result& run, const std::string& snap) {
     return testing_support::read_snap((run.dir / (snap + ".png")).string());
