@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "setup_file.h"
+#include "shared/setup_file.h"
 
 namespace catalogue {
 

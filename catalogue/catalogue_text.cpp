@@ -1,10 +1,10 @@
-#include "catalogue_text.h"
+#include "catalogue/catalogue_text.h"
 
 #include <vector>
 
-#include "catalogue.h"
-#include "cp437.h"
-#include "dos_text.h"
+#include "catalogue/catalogue.h"
+#include "platform/cp437.h"
+#include "platform/dos_text.h"
 
 namespace catalogue_text {
 namespace {

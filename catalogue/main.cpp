@@ -1,5 +1,5 @@
-#include "catalogue.h"
-#include "programs.h"
+#include "catalogue/catalogue.h"
+#include "platform/programs.h"
 
 int main(int argc, char** argv) {
     programs::start(argc, argv, "KORVAN.EXE");

@@ -4,12 +4,12 @@
 #include <array>
 #include <string_view>
 
-#include "catalogue.h"
-#include "files.h"
-#include "keyboard.h"
-#include "programs.h"
-#include "qpl.h"
-#include "screen.h"
+#include "catalogue/catalogue.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/programs.h"
+#include "pictures/qpl.h"
+#include "platform/screen.h"
 
 namespace catalogue {
 namespace {

@@ -3,10 +3,10 @@
 // Esc leaves through the order form.
 #include <string>
 
-#include "catalogue.h"
-#include "keyboard.h"
-#include "picture_routines.h"
-#include "screen.h"
+#include "catalogue/catalogue.h"
+#include "platform/keyboard.h"
+#include "pictures/picture_routines.h"
+#include "platform/screen.h"
 
 namespace catalogue {
 namespace {

@@ -5,13 +5,13 @@
 #include <span>
 #include <string_view>
 
-#include "catalogue.h"
-#include "error_trap.h"
-#include "files.h"
-#include "keyboard.h"
-#include "picture_routines.h"
-#include "qpl.h"
-#include "screen.h"
+#include "catalogue/catalogue.h"
+#include "shared/error_trap.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "pictures/picture_routines.h"
+#include "pictures/qpl.h"
+#include "platform/screen.h"
 
 namespace catalogue {
 

@@ -1,11 +1,11 @@
-#include "guide_viewer.h"
+#include "companions/guide_viewer.h"
 
 #include <algorithm>
 
-#include "dos_text.h"
-#include "hand_back.h"
-#include "keyboard.h"
-#include "screen.h"
+#include "platform/dos_text.h"
+#include "shared/hand_back.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
 
 namespace guide_viewer {
 

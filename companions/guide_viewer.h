@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup_file.h"
+#include "shared/setup_file.h"
 
 namespace guide_viewer {
 

@@ -1,5 +1,5 @@
-#include "guide_viewer.h"
-#include "programs.h"
+#include "companions/guide_viewer.h"
+#include "platform/programs.h"
 
 int main(int argc, char** argv) {
     programs::start(argc, argv, "QVLman.EXE");

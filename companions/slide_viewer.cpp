@@ -1,17 +1,17 @@
-#include "slide_viewer.h"
+#include "companions/slide_viewer.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "dos_text.h"
-#include "files.h"
-#include "hand_back.h"
-#include "keyboard.h"
-#include "programs.h"
-#include "picture_routines.h"
-#include "qpl.h"
-#include "screen.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
+#include "shared/hand_back.h"
+#include "platform/keyboard.h"
+#include "platform/programs.h"
+#include "pictures/picture_routines.h"
+#include "pictures/qpl.h"
+#include "platform/screen.h"
 
 namespace slide_viewer {
 

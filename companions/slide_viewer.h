@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "setup_file.h"
-#include "slideset.h"
+#include "shared/setup_file.h"
+#include "shared/slideset.h"
 
 namespace slide_viewer {
 

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "files.h"
-#include "installer.h"
-#include "keyboard.h"
-#include "screen.h"
-#include "timer.h"
+#include "platform/files.h"
+#include "installer/installer.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/timer.h"
 
 namespace installer {
 namespace {

@@ -1,15 +1,15 @@
 // Start-up, the command line and its checks, the main loop and the way out.
-#include "installer.h"
+#include "installer/installer.h"
 
 #include <string_view>
 
-#include "dos_text.h"
-#include "files.h"
-#include "keyboard.h"
-#include "programs.h"
-#include "screen.h"
-#include "setup_file.h"
-#include "timer.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/programs.h"
+#include "platform/screen.h"
+#include "shared/setup_file.h"
+#include "platform/timer.h"
 
 namespace installer {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "keyboard.h"
-#include "setup_file.h"
-#include "slideset.h"
+#include "platform/keyboard.h"
+#include "shared/setup_file.h"
+#include "shared/slideset.h"
 
 namespace installer {
 

@@ -1,5 +1,5 @@
-#include "installer.h"
-#include "programs.h"
+#include "installer/installer.h"
+#include "platform/programs.h"
 
 int main(int argc, char** argv) {
     programs::start(argc, argv, "SLIDEINS.EXE");

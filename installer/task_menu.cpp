@@ -3,12 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "dos_text.h"
-#include "installer.h"
-#include "line_editor.h"
-#include "keyboard.h"
-#include "programs.h"
-#include "screen.h"
+#include "platform/dos_text.h"
+#include "installer/installer.h"
+#include "shared/line_editor.h"
+#include "platform/keyboard.h"
+#include "platform/programs.h"
+#include "platform/screen.h"
 
 namespace installer {
 namespace {

@@ -1,5 +1,5 @@
-#include "menu.h"
-#include "programs.h"
+#include "menu/menu.h"
+#include "platform/programs.h"
 
 int main(int argc, char** argv) {
     programs::start(argc, argv, "QVLMENU.EXE");

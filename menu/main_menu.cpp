@@ -3,10 +3,10 @@
 #include <iterator>
 #include <string>
 
-#include "dos_text.h"
-#include "menu.h"
-#include "picture_routines.h"
-#include "timer.h"
+#include "platform/dos_text.h"
+#include "menu/menu.h"
+#include "pictures/picture_routines.h"
+#include "platform/timer.h"
 
 namespace menu {
 

@@ -1,17 +1,17 @@
 // Start-up: the screen, the picture library, the setup file and its
 // warning, the tutorial mode; and the way out.
-#include "menu.h"
+#include "menu/menu.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-#include "dos_text.h"
-#include "error_trap.h"
-#include "files.h"
-#include "picture_routines.h"
-#include "programs.h"
-#include "qpl.h"
+#include "platform/dos_text.h"
+#include "shared/error_trap.h"
+#include "platform/files.h"
+#include "pictures/picture_routines.h"
+#include "platform/programs.h"
+#include "pictures/qpl.h"
 
 namespace menu {
 

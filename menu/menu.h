@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "keyboard.h"
-#include "screen.h"
-#include "setup_file.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "shared/setup_file.h"
 
 namespace menu {
 

@@ -5,14 +5,14 @@
 #include <span>
 #include <string>
 
-#include "dos_text.h"
-#include "error_trap.h"
-#include "files.h"
-#include "line_editor.h"
-#include "menu.h"
-#include "pixel_coordinates.h"
-#include "slideset.h"
-#include "timer.h"
+#include "platform/dos_text.h"
+#include "shared/error_trap.h"
+#include "platform/files.h"
+#include "shared/line_editor.h"
+#include "menu/menu.h"
+#include "menu/pixel_coordinates.h"
+#include "shared/slideset.h"
+#include "platform/timer.h"
 
 namespace menu {
 namespace {

@@ -1,14 +1,14 @@
-#include "picture_routines.h"
+#include "pictures/picture_routines.h"
 
 #include <algorithm>
 #include <string>
 
-#include "dos_text.h"
-#include "keyboard.h"
-#include "programs.h"
-#include "qpl.h"
-#include "screen.h"
-#include "trace.h"
+#include "platform/dos_text.h"
+#include "platform/keyboard.h"
+#include "platform/programs.h"
+#include "pictures/qpl.h"
+#include "platform/screen.h"
+#include "platform/trace.h"
 
 namespace pictures {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <limits>
 
-#include "qpl_encoder.h"
+#include "pictures/qpl_encoder.h"
 
 namespace pictures {
 namespace {

@@ -1,4 +1,4 @@
-#include "qpl.h"
+#include "pictures/qpl.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "dos_text.h"
-#include "files.h"
-#include "timer.h"
-#include "vga.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
+#include "platform/timer.h"
+#include "platform/vga.h"
 
 namespace pictures {
 namespace {

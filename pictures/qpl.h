@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "qpl_format.h"
+#include "pictures/qpl_format.h"
 
 namespace pictures {
 

@@ -1,9 +1,9 @@
-#include "qpl_encoder.h"
+#include "pictures/qpl_encoder.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "whole_file.h"
+#include "platform/whole_file.h"
 
 namespace pictures {
 namespace {

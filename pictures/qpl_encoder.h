@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "qpl_format.h"
+#include "pictures/qpl_format.h"
 
 namespace pictures {
 

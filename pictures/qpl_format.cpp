@@ -1,4 +1,4 @@
-#include "qpl_format.h"
+#include "pictures/qpl_format.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "demo_slideset.h"
+#include "tools/demo_slideset.h"
 
 namespace demo_slideset {
 

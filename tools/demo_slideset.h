@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "slideset.h"
-#include "slideset_writer.h"
+#include "shared/slideset.h"
+#include "tools/slideset_writer.h"
 
 namespace demo_slideset {
 

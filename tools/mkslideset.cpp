@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cp437.h"
-#include "demo_slideset.h"
-#include "slideset_writer.h"
-#include "vga.h"
+#include "platform/cp437.h"
+#include "tools/demo_slideset.h"
+#include "tools/slideset_writer.h"
+#include "platform/vga.h"
 
 namespace {
 

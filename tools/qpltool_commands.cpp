@@ -1,7 +1,7 @@
 // qpltool's commands: look into, draw, build and take apart picture
 // libraries (.QPL) and picture files (.QPX). Drawing goes through the
 // picture library component itself, on the emulated display.
-#include "qpltool_commands.h"
+#include "tools/qpltool_commands.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,12 +15,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "dos_text.h"
-#include "files.h"
-#include "picture_routines.h"
-#include "qpl.h"
-#include "qpl_encoder.h"
-#include "vga.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
+#include "pictures/picture_routines.h"
+#include "pictures/qpl.h"
+#include "pictures/qpl_encoder.h"
+#include "platform/vga.h"
 
 namespace qpltool {
 namespace {

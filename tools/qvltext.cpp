@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
-#include "whole_file.h"
+#include "platform/cp437.h"
+#include "platform/whole_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,4 +1,4 @@
-#include "slideset_writer.h"
+#include "tools/slideset_writer.h"
 
 #include <span>
 

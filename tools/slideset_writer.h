@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "qpl_encoder.h"
-#include "slideset.h"
+#include "pictures/qpl_encoder.h"
+#include "shared/slideset.h"
 
 namespace slideset_writer {
 

@@ -1,8 +1,8 @@
 // Stands in for QVLMENU.EXE in the viewer's hand-off tests: it leaves the
 // mark MENU.RAN in the current directory, holding the command tail it was
 // given (there should be none), and ends.
-#include "files.h"
-#include "programs.h"
+#include "platform/files.h"
+#include "platform/programs.h"
 
 int main(int argc, char** argv) {
     programs::start(argc, argv, "QVLMENU.EXE");

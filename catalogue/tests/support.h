@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "setup_file.h"
+#include "catalogue/catalogue.h"
+#include "shared/setup_file.h"
 #include "testing/run_program.h"
 #include "testing/snap_pixels.h"
 #include "testing/snap_text.h"

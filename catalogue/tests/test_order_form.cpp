@@ -3,7 +3,7 @@
 // the end to the command prompt.
 #include <gtest/gtest.h>
 
-#include "support.h"
+#include "catalogue/tests/support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "support.h"
+#include "catalogue/tests/support.h"
 
 namespace {
 

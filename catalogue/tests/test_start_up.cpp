@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "support.h"
+#include "catalogue/tests/support.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <array>
 
-#include "catalogue_text.h"
-#include "files.h"
-#include "qpl.h"
-#include "support.h"
+#include "catalogue/catalogue_text.h"
+#include "platform/files.h"
+#include "pictures/qpl.h"
+#include "catalogue/tests/support.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // order form, with PrtSc on it, as a person at the keyboard would.
 #include <gtest/gtest.h>
 
-#if __has_include(<SDL.h>)
+#if defined(QVL_HAVE_WINDOW)
 
-#include "support.h"
+#include "catalogue/tests/support.h"
 #include "testing/window_suite.h"
 
 #if defined(__SANITIZE_ADDRESS__)

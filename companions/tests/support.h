@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "setup_file.h"
+#include "shared/setup_file.h"
 #include "testing/run_program.h"
 
 namespace companion_tests {

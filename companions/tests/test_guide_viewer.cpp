@@ -2,8 +2,8 @@
 // ends, the missing guide, and the hand-back.
 #include <gtest/gtest.h>
 
-#include "guide_viewer.h"
-#include "support.h"
+#include "companions/guide_viewer.h"
+#include "companions/tests/support.h"
 
 namespace {
 

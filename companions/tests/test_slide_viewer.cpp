@@ -2,9 +2,9 @@
 // row, no slideset, a missing or damaged library, and the hand-back.
 #include <gtest/gtest.h>
 
-#include "slide_viewer.h"
-#include "slideset_writer.h"
-#include "support.h"
+#include "companions/slide_viewer.h"
+#include "tools/slideset_writer.h"
+#include "companions/tests/support.h"
 #include "testing/snap_pixels.h"
 
 namespace {

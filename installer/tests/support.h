@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "demo_slideset.h"
-#include "setup_file.h"
-#include "slideset.h"
+#include "tools/demo_slideset.h"
+#include "shared/setup_file.h"
+#include "shared/slideset.h"
 #include "testing/run_program.h"
 #include "testing/snap_text.h"
 

@@ -3,8 +3,8 @@
 // with their reports, the question and the usage screen.
 #include <gtest/gtest.h>
 
-#include "installer.h"
-#include "support.h"
+#include "installer/installer.h"
+#include "installer/tests/support.h"
 
 namespace {
 

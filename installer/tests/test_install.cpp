@@ -5,7 +5,7 @@
 #include <functional>
 #include <sstream>
 
-#include "support.h"
+#include "installer/tests/support.h"
 
 namespace {
 

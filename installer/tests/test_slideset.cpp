@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "files.h"
-#include "slideset.h"
-#include "support.h"
+#include "platform/files.h"
+#include "shared/slideset.h"
+#include "installer/tests/support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "support.h"
+#include "installer/tests/support.h"
 
 namespace {
 

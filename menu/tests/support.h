@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "qpl_encoder.h"
-#include "setup_file.h"
-#include "slideset.h"
+#include "pictures/qpl_encoder.h"
+#include "shared/setup_file.h"
+#include "shared/slideset.h"
 #include "testing/run_program.h"
 #include "testing/snap_pixels.h"
 #include "testing/snap_text.h"

@@ -3,12 +3,12 @@
 // needs it, and draws.
 #include <unistd.h>
 
-#include "dos_text.h"
-#include "files.h"
-#include "menu.h"
-#include "qpl.h"
-#include "support.h"
-#include "vga.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
+#include "menu/menu.h"
+#include "pictures/qpl.h"
+#include "menu/tests/support.h"
+#include "platform/vga.h"
 
 namespace menu_tests {
 namespace {

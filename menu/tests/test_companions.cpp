@@ -3,9 +3,9 @@
 // animations on the way.
 #include <functional>
 
-#include "menu.h"
-#include "pixel_coordinates.h"
-#include "support.h"
+#include "menu/menu.h"
+#include "menu/pixel_coordinates.h"
+#include "menu/tests/support.h"
 
 namespace menu_tests {
 namespace {

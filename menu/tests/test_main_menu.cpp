@@ -1,7 +1,7 @@
 // The main menu: its screen, the keys that light the panels (seen in the
 // colour numbers of the snap: a lit panel shows colour c as 15 - c), the
 // keys typed ahead, and the quit question.
-#include "support.h"
+#include "menu/tests/support.h"
 
 namespace menu_tests {
 namespace {

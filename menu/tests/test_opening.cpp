@@ -1,7 +1,7 @@
 // The opening sequence: its pictures in order and place, the ramps, the
 // frame and the sweeps, the one-second wait and the keys typed meanwhile.
-#include "support.h"
-#include "timer.h"
+#include "menu/tests/support.h"
+#include "platform/timer.h"
 
 namespace menu_tests {
 namespace {

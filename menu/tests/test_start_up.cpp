@@ -2,7 +2,7 @@
 // cannot be, and the tutorial mode taken from record 2.
 #include <optional>
 
-#include "support.h"
+#include "menu/tests/support.h"
 
 namespace menu_tests {
 namespace {

@@ -1,7 +1,7 @@
 // The tutorial modes screen: its panel animations, the mode cycle, the
 // name editor, the mode line and the records stored on leaving; and the
 // installed slidesets listed from the control database.
-#include "support.h"
+#include "menu/tests/support.h"
 
 namespace menu_tests {
 namespace {

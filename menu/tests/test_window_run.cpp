@@ -4,9 +4,9 @@
 // started in its place, as a person at the keyboard would go.
 #include <gtest/gtest.h>
 
-#if __has_include(<SDL.h>)
+#if defined(QVL_HAVE_WINDOW)
 
-#include "support.h"
+#include "menu/tests/support.h"
 #include "testing/window_suite.h"
 
 #if defined(__SANITIZE_ADDRESS__)

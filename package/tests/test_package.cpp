@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "setup_file.h"
+#include "shared/setup_file.h"
 #include "testing/run_program.h"
 #include "testing/xvfb.h"
 
@@ -234,7 +234,7 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
     fs::permissions(locked, fs::perms::owner_all, fs::perm_options::add);
 }
 
-#if __has_include(<SDL.h>)
+#if defined(QVL_HAVE_WINDOW)
 
 // `make demo` with a display: the menu in a window, here on a private Xvfb
 // server, typed at with the headless tour's keys.

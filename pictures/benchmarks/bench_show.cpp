@@ -19,12 +19,12 @@
 #include <SDL_image.h>
 #endif
 
-#include "files.h"
-#include "qpl.h"
-#include "qpl_encoder.h"
-#include "qpl_format.h"
+#include "platform/files.h"
+#include "pictures/qpl.h"
+#include "pictures/qpl_encoder.h"
+#include "pictures/qpl_format.h"
 #include "testing/run_program.h"
-#include "vga.h"
+#include "platform/vga.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "keyboard.h"
-#include "qpl.h"
-#include "qpl_encoder.h"
-#include "screen.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "pictures/qpl.h"
+#include "pictures/qpl_encoder.h"
+#include "platform/screen.h"
 #include "testing/run_program.h"
-#include "timer.h"
-#include "vga.h"
+#include "platform/timer.h"
+#include "platform/vga.h"
 
 namespace fixtures {
 

@@ -1,7 +1,7 @@
 // The build step that turns artwork into a picture library: SVGs rendered,
 // mapped to the palette each picture is drawn for, encoded at their places.
-#include "picture_fixtures.h"
-#include "picture_routines.h"
+#include "pictures/tests/picture_fixtures.h"
+#include "pictures/picture_routines.h"
 
 namespace fixtures {
 namespace {

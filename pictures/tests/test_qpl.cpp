@@ -1,6 +1,6 @@
 // The component's operations: states, name lookup, placement, decoding,
 // registers, palette and blanking, pages, and records that break the rules.
-#include "picture_fixtures.h"
+#include "pictures/tests/picture_fixtures.h"
 
 namespace fixtures {
 namespace {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include "picture_fixtures.h"
-#include "picture_routines.h"
+#include "pictures/tests/picture_fixtures.h"
+#include "pictures/picture_routines.h"
 
 namespace fixtures {
 namespace {

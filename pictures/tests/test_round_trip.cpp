@@ -1,6 +1,6 @@
 // Encoding then showing gives the image back pixel for pixel, in every
 // display class and both planar layouts, at stored and requested positions.
-#include "picture_fixtures.h"
+#include "pictures/tests/picture_fixtures.h"
 
 namespace fixtures {
 namespace {

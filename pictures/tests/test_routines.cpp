@@ -1,9 +1,9 @@
 // The programs' picture routines: opening the library with its fallback and
 // notices, showing a picture and its failure texts, the colour ramps.
-#include "picture_fixtures.h"
-#include "picture_routines.h"
-#include "snap.h"
-#include "trace.h"
+#include "pictures/tests/picture_fixtures.h"
+#include "pictures/picture_routines.h"
+#include "platform/snap.h"
+#include "platform/trace.h"
 
 namespace fixtures {
 namespace {

@@ -5,7 +5,7 @@
 // pixel on its own, leave the same memory, registers and latches.
 #include <random>
 
-#include "picture_fixtures.h"
+#include "pictures/tests/picture_fixtures.h"
 #include "testing/adapter_state.h"
 
 namespace fixtures {

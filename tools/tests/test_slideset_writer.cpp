@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "demo_slideset.h"
-#include "files.h"
-#include "qpl.h"
-#include "slideset_writer.h"
+#include "tools/demo_slideset.h"
+#include "platform/files.h"
+#include "pictures/qpl.h"
+#include "tools/slideset_writer.h"
 #include "testing/run_program.h"
-#include "vga.h"
+#include "platform/vga.h"
 
 namespace {
 

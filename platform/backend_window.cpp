@@ -1,0 +1,857 @@
+// The window back end: the emulated screen in an SDL2 window, the real
+// keyboard as BIOS keys, the bell as a tone.
+#ifdef QVL_HAVE_WINDOW
+
+#include "platform/backend_window.h"
+
+#include <errno.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+#include <poll.h>
+
+#include "platform/backend.h"
+#include "platform/cp437.h"
+#include "platform/dos_text.h"
+#include "platform/snap.h"
+#include "platform/trace.h"
+#include "platform/vga.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <SDL_syswm.h>
+
+namespace backend {
+
+namespace window_parts {
+namespace {
+
+// The keys that give extended keys, by the name of their row in the
+// keyboard's table of scan codes.
+struct Extended {
+    SDL_Scancode scancode;
+    const char* name;  // nullptr: the keypad's 5
+    bool keypad;       // with Alt, the keypad types codes by number instead
+};
+constexpr std::array<Extended, 33> extended_keys{{
+    {SDL_SCANCODE_HOME, "Home", false},     {SDL_SCANCODE_UP, "Up", false},
+    {SDL_SCANCODE_PAGEUP, "PgUp", false},   {SDL_SCANCODE_LEFT, "Left", false},
+    {SDL_SCANCODE_RIGHT, "Right", false},   {SDL_SCANCODE_END, "End", false},
+    {SDL_SCANCODE_DOWN, "Down", false},     {SDL_SCANCODE_PAGEDOWN, "PgDn", false},
+    {SDL_SCANCODE_INSERT, "Ins", false},    {SDL_SCANCODE_DELETE, "Del", false},
+    // The keypad with Num Lock off.
+    {SDL_SCANCODE_KP_7, "Home", true},      {SDL_SCANCODE_KP_8, "Up", true},
+    {SDL_SCANCODE_KP_9, "PgUp", true},      {SDL_SCANCODE_KP_4, "Left", true},
+    {SDL_SCANCODE_KP_5, nullptr, true},     {SDL_SCANCODE_KP_6, "Right", true},
+    {SDL_SCANCODE_KP_1, "End", true},       {SDL_SCANCODE_KP_2, "Down", true},
+    {SDL_SCANCODE_KP_3, "PgDn", true},      {SDL_SCANCODE_KP_0, "Ins", true},
+    {SDL_SCANCODE_KP_PERIOD, "Del", true},
+    {SDL_SCANCODE_F1, "F1", false},         {SDL_SCANCODE_F2, "F2", false},
+    {SDL_SCANCODE_F3, "F3", false},         {SDL_SCANCODE_F4, "F4", false},
+    {SDL_SCANCODE_F5, "F5", false},         {SDL_SCANCODE_F6, "F6", false},
+    {SDL_SCANCODE_F7, "F7", false},         {SDL_SCANCODE_F8, "F8", false},
+    {SDL_SCANCODE_F9, "F9", false},         {SDL_SCANCODE_F10, "F10", false},
+    {SDL_SCANCODE_F11, "F11", false},       {SDL_SCANCODE_F12, "F12", false},
+}};
+
+static_assert(
+    [] {
+        for (const Extended& key : extended_keys) {
+            bool found = key.name == nullptr;
+            for (const keyboard::ExtendedKey& row : keyboard::extended_keys)
+                found = found || (row.name != nullptr && std::string_view(row.name) == key.name);
+            if (!found) return false;
+        }
+        return true;
+    }(),
+    "every key of the window names a row of the keyboard's table");
+
+// The keyboard's row for a key of the table above.
+const keyboard::ExtendedKey& scan_codes_of(const Extended& key) {
+    if (key.name != nullptr) return *keyboard::extended_key(key.name);
+    for (const keyboard::ExtendedKey& row : keyboard::extended_keys)
+        if (row.name == nullptr) return row;
+    return keyboard::extended_keys[0];
+}
+
+bool is_keypad_digit(SDL_Scancode scancode) {
+    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
+           scancode == SDL_SCANCODE_KP_PERIOD;
+}
+
+keyboard::Key extended(int scan) { return scan == 0 ? keyboard::Key{} : keyboard::Key{'\0', static_cast<char>(scan)}; }
+keyboard::Key ascii(int code) { return keyboard::Key(1, static_cast<char>(code)); }
+
+// Alt with a letter gives the scan code of the letter's key.
+constexpr const char* alt_letter_rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr int alt_letter_row_start[] = {16, 30, 44};
+
+int alt_scan(SDL_Keycode keycode) {
+    for (int row = 0; row < 3; ++row) {
+        const char* at = std::strchr(alt_letter_rows[row], static_cast<int>(keycode));
+        if (keycode >= 'a' && keycode <= 'z' && at != nullptr)
+            return alt_letter_row_start[row] + static_cast<int>(at - alt_letter_rows[row]);
+    }
+    if (keycode >= '1' && keycode <= '9') return 120 + static_cast<int>(keycode - '1');
+    if (keycode == '0') return 129;
+    if (keycode == '-') return 130;
+    if (keycode == '=') return 131;
+    return 0;
+}
+
+keyboard::Key ctrl_character(SDL_Keycode keycode) {
+    if (keycode >= 'a' && keycode <= 'z') return ascii(static_cast<int>(keycode - 'a') + 1);
+    switch (keycode) {
+        case '[': return ascii(27);
+        case '\\': return ascii(28);
+        case ']': return ascii(29);
+        case '6': return ascii(30);
+        case '-': return ascii(31);
+        case '2': return extended(3);
+        case ' ': return ascii(32);
+        default: return {};
+    }
+}
+
+// Decodes one code point at `at`, moving on; malformed bytes give U+FFFD.
+char32_t next_code_point(const unsigned char*& at) {
+    unsigned char lead = *at++;
+    int more = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    if (more < 0) return 0xFFFD;
+    char32_t c = more == 0 ? lead : more == 1 ? (lead & 0x1F) : more == 2 ? (lead & 0x0F) : (lead & 0x07);
+    for (int i = 0; i < more; ++i) {
+        if ((*at & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (*at++ & 0x3F);
+    }
+    return c;
+}
+
+// Typed characters back to the code page: the printable part only, so that
+// text input can never smuggle in a control code.
+const std::unordered_map<char32_t, uint8_t>& cp437_of_unicode() {
+    static const std::unordered_map<char32_t, uint8_t> table = [] {
+        std::unordered_map<char32_t, uint8_t> made;
+        for (int c = 255; c >= 32; --c)
+            if (c != 127) made[cp437::unicode(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
+        return made;
+    }();
+    return table;
+}
+
+bool parse_int(const char*& at, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(at, &end, 10);
+    if (end == at || errno != 0 || v < -100000 || v > 100000) return false;
+    value = static_cast<int>(v);
+    at = end;
+    return true;
+}
+
+}  // namespace
+
+std::optional<keyboard::Key> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
+    // AltGr (X11 reports it as Mode, Windows as left Ctrl with right Alt)
+    // types the layout's third characters; it is no Ctrl or Alt.
+    bool altgr = (modifiers & KMOD_MODE) != 0 || ((modifiers & KMOD_RALT) && (modifiers & KMOD_LCTRL));
+    bool ctrl = !altgr && (modifiers & KMOD_CTRL) != 0;
+    bool alt = !altgr && (modifiers & KMOD_ALT) != 0;
+    bool shift = (modifiers & KMOD_SHIFT) != 0;
+
+    if (is_keypad_digit(scancode)) {
+        // Num Lock on gives digits as text; Shift turns the keypad around.
+        bool numbers = ((modifiers & KMOD_NUM) != 0) != shift;
+        if (numbers && !ctrl && !alt) return std::nullopt;
+    }
+    for (const Extended& key : extended_keys) {
+        if (key.scancode != scancode) continue;
+        const keyboard::ExtendedKey& codes = scan_codes_of(key);
+        if (key.keypad) return extended(alt ? 0 : ctrl ? codes.ctrl : codes.plain);
+        return extended(alt ? codes.alt : ctrl ? codes.ctrl : shift ? codes.shift : codes.plain);
+    }
+
+    switch (scancode) {
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: return alt ? extended(28) : ascii(ctrl ? 10 : 13);
+        case SDL_SCANCODE_ESCAPE: return alt ? extended(1) : ascii(27);
+        case SDL_SCANCODE_BACKSPACE: return alt ? extended(14) : ascii(ctrl ? 127 : 8);
+        case SDL_SCANCODE_TAB: return alt ? extended(165) : ctrl ? extended(148) : shift ? extended(15) : ascii(9);
+        default: break;
+    }
+    bool printable = keycode >= 32 && keycode < 127;
+    if (printable && ctrl) return ctrl_character(keycode);
+    if (printable && alt) return keycode == ' ' ? ascii(32) : extended(alt_scan(keycode));
+    // Plain and shifted characters, and whatever the layout makes of the
+    // rest, arrive as text input.
+    return std::nullopt;
+}
+
+std::string cp437_text(const char* utf8) {
+    std::string out;
+    if (utf8 == nullptr) return out;
+    const auto& table = cp437_of_unicode();
+    const auto* at = reinterpret_cast<const unsigned char*>(utf8);
+    while (*at != 0) {
+        auto found = table.find(next_code_point(at));
+        if (found != table.end()) out += static_cast<char>(found->second);
+    }
+    return out;
+}
+
+SDL_Rect screen_rect(int out_w, int out_h, int screen_w, int screen_h) {
+    if (out_w <= 0 || out_h <= 0 || screen_w <= 0 || screen_h <= 0) return {0, 0, 0, 0};
+    // The 4:3 picture one multiple of the screen makes.
+    int box_w = screen_w, box_h = screen_w * 3 / 4;
+    int scale = std::min(out_w / box_w, out_h / box_h);
+    int w, h;
+    if (scale >= 1) {
+        w = box_w * scale;
+        h = box_h * scale;
+    } else if (static_cast<long>(out_w) * 3 <= static_cast<long>(out_h) * 4) {
+        w = out_w;
+        h = out_w * 3 / 4;
+    } else {
+        h = out_h;
+        w = out_h * 4 / 3;
+    }
+    (void)screen_h;  // every mode is shown at 4:3, whatever its number of lines
+    return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+bool upload_frame(SDL_Renderer* renderer, Frame& frame) {
+    int width = vga::width(), height = vga::height();
+    if (width <= 0 || height <= 0) return false;
+    if (frame.texture == nullptr || frame.width != width || frame.height != height) {
+        release_frame(frame);
+        frame.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (frame.texture == nullptr) return false;
+        SDL_SetTextureBlendMode(frame.texture, SDL_BLENDMODE_NONE);
+        frame.width = width;
+        frame.height = height;
+    }
+    // The colour lookup: 16 entries, or 256 in the linear mode; colours a
+    // mode cannot have stay black.
+    std::array<uint32_t, 256> lookup{};
+    if (vga::refresh_on()) {
+        int colours = vga::mode().layout == vga::Layout::linear ? 256 : 16;
+        for (int c = 0; c < colours; ++c) lookup[static_cast<size_t>(c)] = vga::rgb_of(static_cast<uint8_t>(c));
+    }
+    vga::indices(frame.indices);
+    if (frame.indices.size() < static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(frame.texture, nullptr, &pixels, &pitch) != 0) return false;
+    const uint8_t* from = frame.indices.data();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) row[x] = lookup[from[x]];
+        from += width;
+    }
+    SDL_UnlockTexture(frame.texture);
+    return true;
+}
+
+void release_frame(Frame& frame) {
+    if (frame.texture != nullptr) SDL_DestroyTexture(frame.texture);
+    frame.texture = nullptr;
+    frame.width = frame.height = 0;
+}
+
+std::optional<Geometry> parse_geometry(const char* text) {
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    Geometry g;
+    const char* at = text;
+    int* fields[] = {&g.x, &g.y, &g.w, &g.h};
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0 && *at++ != ',') return std::nullopt;
+        if (!parse_int(at, *fields[i])) return std::nullopt;
+    }
+    if (*at == ',') {
+        ++at;
+        int flag = 0;
+        if (!parse_int(at, flag) || (flag != 0 && flag != 1)) return std::nullopt;
+        g.fullscreen = flag == 1;
+    }
+    if (*at != '\0') return std::nullopt;
+    if (g.w < 32 || g.h < 32 || g.w > 16384 || g.h > 16384) return std::nullopt;
+    return g;
+}
+
+std::string geometry_text(const Geometry& g) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d", g.x, g.y, g.w, g.h, g.fullscreen ? 1 : 0);
+    return text;
+}
+
+}  // namespace window_parts
+
+namespace {
+
+using namespace window_parts;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* geometry_setting = "QVL_WINDOW_GEOMETRY";
+// The PC speaker's bell: the BIOS divisor 533h of the 1.19 MHz timer.
+constexpr double bell_hertz = 1193182.0 / 0x533;
+constexpr double bell_seconds = 0.2;
+// A program busy drawing still has its window answered this often.
+constexpr double event_look_seconds = 0.05;
+// After this many frame slots without a change a polling program rests:
+// it is looked at every resting_stride frames (6: 10 times a second at 60 Hz).
+constexpr int still_frames_before_resting = 30;
+constexpr int resting_stride = 6;
+
+struct WindowState {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Frame frame;
+    uint64_t shown_generation = 0;   // vga::settled_generation() of the frame shown
+    uint64_t looked_at = 0;          // vga::generation() when the screen was last looked at
+    bool shown_any = false;  // a frame of the emulated screen was converted
+    bool redraw = false;     // the window needs the frame again (exposed, resized)
+    bool pending = false;    // a change waits for the next frame slot
+    int still_frames = 0;    // frame slots in a row that found nothing new to show
+    uint64_t frames_converted = 0;
+    double frame_seconds = 1.0 / 60;
+    Clock::time_point last_frame{};
+    Clock::time_point last_look{};
+    Clock::time_point last_key{};
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* x_display = nullptr;  // SDL's X connection, when on X
+#endif
+    Geometry windowed;       // place and size when not full screen
+    bool fullscreen = false;
+    bool swallow_text = false;  // the key press just handled also sends its text
+    // A right-Alt press held back until its text shows whether it was Alt
+    // or AltGr (see key_down), with the character of the key itself.
+    std::optional<keyboard::Key> alt_or_altgr;
+    char key_character = 0;
+    bool keys_came = false;
+    bool end_came = false;  // the window was closed during this pump
+    // The bell's device: opened at the first beep, once; 0 when there is none.
+    SDL_AudioDeviceID audio = 0;
+    bool audio_tried = false;
+    std::vector<int16_t> tone;
+};
+WindowState state;
+
+double seconds_since(Clock::time_point then) {
+    return std::chrono::duration<double>(Clock::now() - then).count();
+}
+
+void note_windowed_geometry() {
+    if (state.window == nullptr || state.fullscreen) return;
+    SDL_GetWindowPosition(state.window, &state.windowed.x, &state.windowed.y);
+    SDL_GetWindowSize(state.window, &state.windowed.w, &state.windowed.h);
+}
+
+void draw_frame() {
+    if (state.window == nullptr) return;
+    state.looked_at = vga::generation();
+    uint64_t generation = vga::settled_generation();
+    if (!state.shown_any || generation != state.shown_generation) {
+        if (upload_frame(state.renderer, state.frame)) {
+            state.shown_generation = generation;
+            state.shown_any = true;
+            ++state.frames_converted;
+        }
+    }
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+    if (state.frame.texture != nullptr) {
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(state.renderer, &out_w, &out_h);
+        SDL_Rect place = screen_rect(out_w, out_h, state.frame.width, state.frame.height);
+        // Whole multiples stay sharp; any other stretch (the text screen's
+        // 400 lines on a 4:3 picture, a small window) is smoothed.
+        bool whole = place.w % state.frame.width == 0 && place.h % state.frame.height == 0;
+        SDL_SetTextureScaleMode(state.frame.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        SDL_RenderCopy(state.renderer, state.frame.texture, nullptr, &place);
+    }
+    SDL_RenderPresent(state.renderer);
+    state.last_frame = Clock::now();
+    state.pending = false;
+    state.redraw = false;
+}
+
+void toggle_fullscreen() {
+    if (!state.fullscreen) note_windowed_geometry();
+    bool on = !state.fullscreen;
+    if (SDL_SetWindowFullscreen(state.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        state.fullscreen = on;
+        trace::event(on ? "fullscreen on" : "fullscreen off");
+    }
+    state.redraw = true;
+}
+
+void deliver(const keyboard::Key& key) {
+    if (key.empty()) return;
+    keyboard::post_key(key);
+    state.keys_came = true;
+    state.last_key = Clock::now();
+}
+
+// Right Alt is AltGr on many layouts, and SDL on X reports AltGr as right
+// Alt. So a right-Alt press of a character key waits for the text SDL sends
+// with it: a character other than the key's own (AltGr+Q typing @ on a
+// German layout) is what was typed; none, or the key's own, means Alt.
+bool hold_back_for_text(const SDL_Keysym& sym, const keyboard::Key& key) {
+    bool right_alt_alone = (sym.mod & KMOD_RALT) != 0 && (sym.mod & (KMOD_LALT | KMOD_CTRL | KMOD_MODE)) == 0;
+    if (!right_alt_alone || sym.sym <= ' ' || sym.sym >= 127 || key.size() != 2) return false;
+    state.alt_or_altgr = key;
+    state.key_character = static_cast<char>(sym.sym);
+    return true;
+}
+
+// The held-back press was Alt after all.
+void deliver_held_back_alt() {
+    if (!state.alt_or_altgr) return;
+    keyboard::Key key = *state.alt_or_altgr;
+    state.alt_or_altgr.reset();
+    deliver(key);
+}
+
+void key_down(const SDL_KeyboardEvent& event) {
+    deliver_held_back_alt();
+    const SDL_Keysym& sym = event.keysym;
+    bool alt = (sym.mod & KMOD_ALT) != 0 && (sym.mod & KMOD_MODE) == 0;
+    // Keys of the window itself: they give the program nothing.
+    if (sym.scancode == SDL_SCANCODE_PRINTSCREEN) {
+        state.swallow_text = true;
+        if (event.repeat == 0) snap::screenshot();
+        return;
+    }
+    if (alt && (sym.scancode == SDL_SCANCODE_RETURN || sym.scancode == SDL_SCANCODE_KP_ENTER)) {
+        state.swallow_text = true;
+        if (event.repeat == 0) toggle_fullscreen();
+        return;
+    }
+    std::optional<keyboard::Key> key = bios_key(sym.scancode, sym.sym, sym.mod);
+    if (key && hold_back_for_text(sym, *key)) {
+        state.swallow_text = false;
+        return;
+    }
+    // A press handled here must not also count by the text it sends.
+    state.swallow_text = key.has_value();
+    if (key) deliver(*key);
+}
+
+void text_input(const char* text) {
+    if (state.alt_or_altgr) {
+        std::string typed = cp437_text(text);
+        bool own = typed.size() == 1 && dos_text::upper(typed) == dos_text::upper(std::string(1, state.key_character));
+        if (typed.empty() || own) {
+            deliver_held_back_alt();
+            return;
+        }
+        state.alt_or_altgr.reset();
+        for (char c : typed) deliver(keyboard::Key(1, c));
+        return;
+    }
+    if (state.swallow_text) {
+        state.swallow_text = false;
+        return;
+    }
+    for (char c : cp437_text(text)) deliver(keyboard::Key(1, c));
+}
+
+void close_requested() {
+    keyboard::request_end(0);
+    state.end_came = true;
+}
+
+void handle(const SDL_Event& event) {
+    switch (event.type) {
+        // Closing the window ends the program at its next wait for a key,
+        // not in the middle of whatever it is drawing or writing now.
+        case SDL_QUIT: close_requested(); break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: close_requested(); break;
+                case SDL_WINDOWEVENT_MOVED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    note_windowed_geometry();
+                    state.redraw = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED: state.redraw = true; break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN: key_down(event.key); break;
+        case SDL_TEXTINPUT: text_input(event.text.text); break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The textures went with the device.
+            state.frame.texture = nullptr;
+            state.shown_any = false;
+            state.redraw = true;
+            break;
+        case SDL_RENDER_TARGETS_RESET: state.redraw = true; break;
+        default: break;
+    }
+}
+
+void handle_waiting_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) handle(event);
+    // The text of a held-back press comes with it or not at all.
+    deliver_held_back_alt();
+    state.last_look = Clock::now();
+}
+
+// A round of SDL's event pump costs a dozen calls into Xlib and the kernel.
+// On X the connection itself tells whether anything came, so a waiting
+// program asks it first, sleeping up to `ms` in poll(). SDL is pumped
+// anyway now and then, and often just after a key (an input method's text
+// may follow it on a connection of its own).
+bool events_may_have_come(int ms) {
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    if (seconds_since(state.last_look) >= 0.25 || seconds_since(state.last_key) < 1.0) {
+        if (ms > 0) SDL_Delay(static_cast<Uint32>(std::min(ms, 10)));
+        return true;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr) {
+        if (XEventsQueued(state.x_display, QueuedAlready) > 0) return true;
+        pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
+        return poll(&connection, 1, ms) != 0;
+    }
+#endif
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms) == 1) handle(event);
+    return true;
+}
+
+void look_for_events() {
+    if (events_may_have_come(0)) handle_waiting_events();
+}
+
+// The event wait is where a waiting program sleeps.
+void wait_for_events(int ms) {
+    if (events_may_have_come(std::max(ms, 1))) handle_waiting_events();
+}
+
+double until_next_frame() { return state.frame_seconds - seconds_since(state.last_frame); }
+
+// Something was written since the screen was last looked at.
+bool written() { return !state.shown_any || vga::generation() != state.looked_at; }
+
+// A frame slot has come with something to show, perhaps: the screen is
+// looked at, and drawn only when it settled on something new (a change
+// undone before the slot, like a cursor drawn anew, is nothing to show).
+// The slot is used either way, so that the next look is a frame later.
+void frame_slot() {
+    state.pending = false;
+    if (state.redraw || !state.shown_any || vga::settled_generation() != state.shown_generation) {
+        state.still_frames = 0;
+        draw_frame();
+        return;
+    }
+    ++state.still_frames;
+    state.looked_at = vga::generation();
+    state.last_frame = Clock::now();
+}
+
+void window_present() {
+    if (state.window == nullptr) return;
+    if (seconds_since(state.last_look) >= event_look_seconds) look_for_events();
+    if (!written() && !state.redraw) return;
+    // At most one frame per refresh of the display; the change left over is
+    // shown by the next present or when the program waits.
+    if (until_next_frame() > 0) {
+        state.pending = true;
+        return;
+    }
+    frame_slot();
+}
+
+void window_pump(double seconds) {
+    if (state.window == nullptr) return;
+    state.keys_came = false;
+    state.end_came = false;
+    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+    look_for_events();
+    for (;;) {
+        if ((state.pending || state.redraw) && until_next_frame() <= 0) frame_slot();
+        // A close ends the wait at once; the program ends at its wait.
+        if (state.keys_came || state.end_came) return;
+        double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+        if (left <= 0) return;
+        double wait = left;
+        if (state.pending || state.redraw) wait = std::min(wait, std::max(until_next_frame(), 0.0));
+        wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
+    }
+}
+
+void window_next_frame() {
+    if (state.window == nullptr) return;
+    state.keys_came = false;
+    // Nothing to show: the next look is a whole frame away. A screen that
+    // stood still for a while is looked at every few frames only, so that
+    // a program polling the keyboard in a loop costs next to nothing; a key
+    // still ends the wait at once.
+    const bool to_show = written() || state.redraw || state.pending;
+    double wait = to_show ? std::max(until_next_frame(), 0.0) : state.frame_seconds;
+    if (state.still_frames >= still_frames_before_resting) wait += (resting_stride - 1) * state.frame_seconds;
+    wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
+    if (written() || state.redraw || state.pending) {
+        if (until_next_frame() <= 0) frame_slot();
+    } else if (!state.keys_came) {
+        ++state.still_frames;
+    }
+}
+
+bool open_audio() {
+    state.audio_tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    SDL_AudioSpec have{};
+    state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (state.audio == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    // A square wave at the speaker's pitch, a little softer than full scale.
+    int samples = static_cast<int>(have.freq * bell_seconds);
+    double period = have.freq / bell_hertz;
+    state.tone.resize(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        state.tone[static_cast<size_t>(i)] = std::fmod(i, period) < period / 2 ? 6000 : -6000;
+    SDL_PauseAudioDevice(state.audio, 0);
+    return true;
+}
+
+void window_bell() {
+    if (state.window == nullptr) return;
+    if (!state.audio_tried) open_audio();
+    if (state.audio == 0) return;
+    // Beeps in a burst do not pile up into a long queue: one waiting is enough.
+    auto bytes = static_cast<Uint32>(state.tone.size() * sizeof(int16_t));
+    if (SDL_GetQueuedAudioSize(state.audio) > bytes) return;
+    SDL_QueueAudio(state.audio, state.tone.data(), bytes);
+}
+
+std::string window_handoff() {
+    if (state.window == nullptr) return {};
+    note_windowed_geometry();
+    Geometry carried = state.windowed;
+    carried.fullscreen = state.fullscreen;
+    return std::string(geometry_setting) + "=" + geometry_text(carried);
+}
+
+// A carried-over place that lies on no display (a monitor went away) is
+// not used: the window then opens centred.
+bool on_some_display(const Geometry& g) {
+    SDL_Rect wanted{g.x, g.y, g.w, g.h};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{}, common{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &common) &&
+            common.w >= 32 && common.h >= 32)
+            return true;
+    }
+    return false;
+}
+
+Geometry first_geometry() {
+    // The largest whole multiple of 640x480 that leaves some of the desktop.
+    SDL_Rect usable{0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    int scale = std::max(1, std::min(usable.w * 9 / 10 / 640, usable.h * 9 / 10 / 480));
+    Geometry g;
+    g.w = 640 * scale;
+    g.h = 480 * scale;
+    g.x = g.y = SDL_WINDOWPOS_CENTERED;
+    return g;
+}
+
+// SDL's drivers that show nothing to anybody: a window there is no window.
+bool shows_nothing(const char* driver) {
+    return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// Starts SDL's video on a display the user can see. A display server that
+// is named but refuses the connection may just be busy (an X server resets
+// for a moment when its last client leaves, and one that starts up is not
+// listening yet): that is tried again for a short while before the
+// program falls back to running headless.
+bool start_video() {
+    const bool display_named = (std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0') ||
+                               (std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0');
+    constexpr int tries = 25;
+    constexpr Uint32 between_tries_ms = 20;
+    std::string failure;
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        bool chosen_by_user = false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (!shows_nothing(driver)) return true;
+            failure = std::string("SDL's ") + (driver != nullptr ? driver : "unknown") + " video driver shows nothing";
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            // A driver the user named is not going to change its mind.
+            chosen_by_user = std::getenv("SDL_VIDEODRIVER") != nullptr;
+        } else {
+            failure = SDL_GetError();
+        }
+        if (!display_named || chosen_by_user) break;
+        SDL_Delay(between_tries_ms);
+    }
+    std::fprintf(stderr, "window: %s\n", failure.c_str());
+    SDL_Quit();
+    return false;
+}
+
+// OpenGL on a software rasteriser (Mesa's llvmpipe or softpipe) costs a
+// hundred MiB and a thread per core to put a 640x480 picture on the
+// screen, where SDL's own software renderer needs a few MiB and no thread.
+bool software_opengl(const char* renderer) {
+    if (renderer == nullptr) return true;
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (std::strstr(renderer, name) != nullptr) return true;
+    return false;
+}
+
+bool setting_on(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0 && std::strcmp(value, "false") != 0;
+}
+
+// Whether OpenGL here would be a graphics card's, told without loading it:
+// Mesa is told to draw in software; on X, the server offers direct
+// rendering (DRI2, DRI3) or NVIDIA's own GLX, which a virtual server such
+// as Xvfb does not; elsewhere a render node or NVIDIA's device is there.
+bool hardware_opengl_likely() {
+    if (setting_on("LIBGL_ALWAYS_SOFTWARE")) return false;
+    if (const char* gallium = std::getenv("GALLIUM_DRIVER"); gallium != nullptr && software_opengl(gallium))
+        return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr) {
+        int opcode = 0, event = 0, error = 0;
+        for (const char* extension : {"DRI3", "DRI2", "NV-GLX"})
+            if (XQueryExtension(state.x_display, extension, &opcode, &event, &error)) return true;
+        return false;
+    }
+#endif
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ignored))
+        if (entry.path().filename().string().starts_with("renderD")) return true;
+    return std::filesystem::exists("/dev/nvidia0", ignored);
+}
+
+const char* opengl_renderer_name() {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    return get_string != nullptr ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+}
+
+// SDL's choice when the user names a driver (SDL_RENDER_DRIVER), else a
+// graphics card's renderer when there is one, else SDL's software
+// renderer; the scaling, bars and full screen are the same in all.
+SDL_Renderer* make_renderer(SDL_Window* window) {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    const bool user_choice = asked != nullptr && *asked != '\0';
+    SDL_Renderer* renderer = nullptr;
+    if (user_choice || hardware_opengl_likely()) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        SDL_RendererInfo info{};
+        if (renderer != nullptr && !user_choice && SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+            std::strncmp(info.name, "opengl", 6) == 0 && software_opengl(opengl_renderer_name())) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (renderer != nullptr) return renderer;
+    }
+    // The window's surface straight to the display, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+void window_close() {
+    release_frame(state.frame);
+    if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
+    if (state.renderer != nullptr) SDL_DestroyRenderer(state.renderer);
+    if (state.window != nullptr) SDL_DestroyWindow(state.window);
+    bool was_open = state.window != nullptr || state.audio_tried;
+    state = WindowState{};
+    if (was_open) SDL_Quit();
+}
+
+bool window_open() {
+    window_close();
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (!start_video()) return false;
+    Geometry g = first_geometry();
+    std::optional<Geometry> carried = parse_geometry(std::getenv(geometry_setting));
+    if (carried) {
+        g.w = carried->w;
+        g.h = carried->h;
+        g.fullscreen = carried->fullscreen;
+        if (on_some_display(*carried)) {
+            g.x = carried->x;
+            g.y = carried->y;
+        }
+    }
+    const char* title = program_invocation_short_name;
+    state.window = SDL_CreateWindow(title != nullptr && *title ? title : "Quillovant", g.x, g.y, g.w, g.h,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (state.window == nullptr) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return false;
+    }
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo system{};
+    SDL_VERSION(&system.version);
+    if (SDL_GetWindowWMInfo(state.window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11)
+        state.x_display = system.info.x11.display;
+#endif
+    state.renderer = make_renderer(state.window);
+    if (state.renderer == nullptr) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+        window_close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(state.window, 160, 120);
+    SDL_DisplayMode display{};
+    if (SDL_GetWindowDisplayMode(state.window, &display) == 0 && display.refresh_rate > 0)
+        state.frame_seconds = 1.0 / display.refresh_rate;
+    SDL_ShowWindow(state.window);
+    note_windowed_geometry();
+    if (g.fullscreen) toggle_fullscreen();
+    SDL_StartTextInput();
+    state.last_frame = Clock::now() - std::chrono::seconds(1);
+    draw_frame();
+    return true;
+}
+
+const Backend window_backend{
+    "window",    true,          window_open,    window_present,
+    window_pump, window_bell,   window_handoff, window_close,
+    window_next_frame,
+};
+
+}  // namespace
+
+const Backend* window() { return &window_backend; }
+
+uint64_t window_parts::frames_converted() { return state.frames_converted; }
+
+}  // namespace backend
+
+#endif  // QVL_HAVE_WINDOW

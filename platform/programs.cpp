@@ -1,0 +1,183 @@
+#include "platform/programs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/snap.h"
+#include "platform/screen.h"
+#include "platform/timer.h"
+#include "platform/trace.h"
+
+namespace programs {
+namespace {
+
+struct ProgramState {
+    std::string name;
+    std::string tail;
+};
+ProgramState state;
+
+const char* setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+double speed_setting() {
+    const char* text = setting("QVL_SPEED");
+    if (*text == '\0') return 1.0;
+    char* end = nullptr;
+    double pace = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(pace >= 0) || !std::isfinite(pace)) {
+        std::fprintf(stderr, "QVL_SPEED must be a number of 0 or more, not \"%s\"; using 1\n", text);
+        return 1.0;
+    }
+    return pace;
+}
+
+const backend::Backend& choose_backend() {
+    std::string display = setting("QVL_DISPLAY");
+    bool have_display = *setting("DISPLAY") != '\0' || *setting("WAYLAND_DISPLAY") != '\0';
+    if (display.empty()) display = have_display ? "window" : "headless";
+    if (display != "window" && display != "headless") {
+        std::fprintf(stderr, "QVL_DISPLAY must be window or headless, not \"%s\"; using headless\n",
+                     display.c_str());
+        display = "headless";
+    }
+    if (display == "window") {
+        const backend::Backend* window = backend::window();
+        if (window != nullptr && window->open()) return *window;
+        std::fprintf(stderr, "no window could be opened; running headless\n");
+    }
+    return backend::headless();
+}
+
+[[noreturn]] void fail_start(std::string_view target, const char* cause) {
+    std::fprintf(stderr, "%s: cannot start %.*s: %s\n", state.name.c_str(),
+                 static_cast<int>(target.size()), target.data(), cause);
+    screen::print("");
+    screen::print("Cannot start " + std::string(target) + ": " + cause);
+    keyboard::wait_for_key(3);
+    end_program(255);
+}
+
+// Keys typed ahead were still in the BIOS buffer when the next program
+// started: they go over as its buffer, not as keys of the script, so that
+// a flush there discards them as it did on the PC.
+constexpr const char* typed_ahead_setting = "QVL_TYPED_AHEAD";
+
+void take_typed_ahead() {
+    keyboard::load_typed_ahead(setting(typed_ahead_setting));
+    unsetenv(typed_ahead_setting);
+}
+
+const char* cause_of(int error) {
+    switch (error) {
+        case ENOENT: return "file not found";
+        case ENOMEM:
+        case E2BIG: return "not enough memory";
+        case ENOEXEC:
+        case EACCES:
+        case EISDIR:
+        case ELIBBAD: return "bad format";
+        default: return "bad environment";
+    }
+}
+
+}  // namespace
+
+void start(int argc, char** argv, std::string_view program_name) {
+    state = ProgramState{};
+    state.name = std::string(program_name);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) state.tail += ' ';
+        state.tail += argv[i];
+    }
+    // A program started in place goes on with the clock of the one before.
+    double start_clock = std::strtod(setting("QVL_CLOCK"), nullptr);
+    timer::reset(start_clock > 0 && std::isfinite(start_clock) ? start_clock : 0.0, speed_setting());
+    keyboard::reset();
+    take_typed_ahead();  // before the trace opens: these keys were traced when typed
+    trace::open(setting("QVL_TRACE"));
+    files::reset();
+    files::set_faults(setting("QVL_FAULTS"));
+    std::string error;
+    if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
+        std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
+        std::exit(2);
+    }
+    backend::use(choose_backend());
+    trace::event("start " + state.name);
+}
+
+std::string command_tail() { return state.tail; }
+
+void end_program(int code) {
+    // For automation: the screen a program leaves behind.
+    if (const char* snap_name = setting("QVL_SNAP_AT_EXIT"); *snap_name != '\0') snap::write(snap_name);
+    files::close_all();
+    trace::event("exit " + std::to_string(code));
+    backend::current().close();
+    std::exit(code);
+}
+
+namespace {
+
+const char* start_failed(std::string_view name, const char* cause) {
+    trace::event("start-failed " + std::string(name) + ": " + cause);
+    return cause;
+}
+
+// Replaces this process with the named program; returns only when that
+// fails, with the cause.
+const char* exec_in_place(std::string_view name) {
+    trace::event("start-in-place " + std::string(name));
+    std::string file = files::find(name);
+    if (file.empty()) return start_failed(name, "file not found");
+    files::close_all();
+
+    // What carries over: the keys typed ahead, the rest of the key script,
+    // the clock, the window.
+    setenv(typed_ahead_setting, keyboard::typed_ahead().c_str(), 1);
+    setenv("QVL_KEYS", keyboard::script_remainder().c_str(), 1);
+    char clock[40];
+    std::snprintf(clock, sizeof clock, "%.6f", timer::now());
+    setenv("QVL_CLOCK", clock, 1);
+    std::string handoff = backend::current().handoff();
+    for (size_t at = 0; at < handoff.size();) {
+        size_t end = handoff.find('\n', at);
+        if (end == std::string::npos) end = handoff.size();
+        std::string line = handoff.substr(at, end - at);
+        size_t equals = line.find('=');
+        if (equals != std::string::npos) setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
+        at = end + 1;
+    }
+
+    // The window stays open up to the exec, so that a failure is shown in
+    // it; the next program opens its own where this one was.
+    std::string path = "./" + file;
+    char* argv[] = {path.data(), nullptr};
+    execv(path.c_str(), argv);
+    return start_failed(name, cause_of(errno));
+}
+
+}  // namespace
+
+void start_in_place(std::string_view name) { fail_start(name, exec_in_place(name)); }
+
+bool try_start_in_place(std::string_view name) {
+    exec_in_place(name);
+    return false;
+}
+
+void release_memory(long bytes) { trace::event("memory-release " + std::to_string(bytes)); }
+void take_back_memory(long bytes) { trace::event("memory-take-back " + std::to_string(bytes)); }
+
+}  // namespace programs

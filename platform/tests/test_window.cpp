@@ -1,0 +1,713 @@
+// The window back end: its key mapping, placement and presentation path in
+// process, then the real thing: a program in an SDL2 window on a private
+// Xvfb server, keys sent through X with xdotool, the window read back with
+// an X screenshot.
+#include <gtest/gtest.h>
+
+#if defined(QVL_HAVE_WINDOW)
+#define QVL_TEST_WINDOW 1
+#endif
+
+#ifdef QVL_TEST_WINDOW
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/backend_window.h"
+#include "platform/font.h"
+#include "testing/run_program.h"
+#include "testing/xvfb.h"
+#include "platform/vga.h"
+
+// Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <X11/Xlib.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL 2.26 leaves its D-Bus connection and some of the display driver's
+// allocations behind at exit, which no program can free: leak checking
+// here would only report those.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace parts = backend::window_parts;
+using keyboard::Key;
+using testing_support::scratch_dir;
+
+const fs::path echo_program = fs::path(QVL_TEST_PROGRAM_DIR) / "qvl_echo";
+
+// --- In process: no display needed ------------------------------------
+
+Key ext(int scan) { return Key{'\0', static_cast<char>(scan)}; }
+Key chr(int code) { return Key(1, static_cast<char>(code)); }
+
+TEST(WindowKeys, PressesGiveTheBiosKeysOrLeaveTheCharacterToTextInput) {
+    struct Case {
+        SDL_Scancode scancode;
+        SDL_Keycode keycode;
+        uint16_t mod;
+        std::optional<Key> key;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_UP, SDLK_UP, 0, ext(72)},
+        {SDL_SCANCODE_UP, SDLK_UP, KMOD_LSHIFT, ext(72)},
+        {SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_LCTRL, ext(115)},
+        {SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN, KMOD_LALT, ext(161)},
+        {SDL_SCANCODE_DELETE, SDLK_DELETE, 0, ext(83)},
+        {SDL_SCANCODE_F1, SDLK_F1, 0, ext(59)},
+        {SDL_SCANCODE_F1, SDLK_F1, KMOD_RSHIFT, ext(84)},
+        {SDL_SCANCODE_F10, SDLK_F10, KMOD_LCTRL, ext(103)},
+        {SDL_SCANCODE_F10, SDLK_F10, KMOD_LALT, ext(113)},
+        {SDL_SCANCODE_F11, SDLK_F11, 0, ext(133)},
+        {SDL_SCANCODE_F11, SDLK_F11, KMOD_LSHIFT, ext(135)},
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_LALT, ext(140)},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0, chr(13)},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0, chr(13)},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LCTRL, chr(10)},
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0, chr(27)},
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0, chr(8)},
+        {SDL_SCANCODE_TAB, SDLK_TAB, 0, chr(9)},
+        {SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LSHIFT, ext(15)},
+        {SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL, chr(1)},
+        {SDL_SCANCODE_Z, SDLK_z, KMOD_RCTRL, chr(26)},
+        {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, KMOD_LCTRL, chr(27)},
+        {SDL_SCANCODE_2, SDLK_2, KMOD_LCTRL, ext(3)},
+        {SDL_SCANCODE_Q, SDLK_q, KMOD_LALT, ext(16)},
+        {SDL_SCANCODE_M, SDLK_m, KMOD_LALT, ext(50)},
+        {SDL_SCANCODE_1, SDLK_1, KMOD_LALT, ext(120)},
+        {SDL_SCANCODE_0, SDLK_0, KMOD_LALT, ext(129)},
+        {SDL_SCANCODE_MINUS, SDLK_MINUS, KMOD_LALT, ext(130)},
+        {SDL_SCANCODE_EQUALS, SDLK_EQUALS, KMOD_RALT, ext(131)},
+        {SDL_SCANCODE_F5, SDLK_F5, 0, ext(63)},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_LSHIFT, ext(88)},
+        {SDL_SCANCODE_F12, SDLK_F12, KMOD_LCTRL, ext(138)},
+        {SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LSHIFT, ext(71)},
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_LALT, Key{}},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, KMOD_LCTRL, ext(143)},
+        // A layout's letters follow the layout: the key marked Z on a
+        // German keyboard gives Alt-Z.
+        {SDL_SCANCODE_Y, SDLK_z, KMOD_LALT, ext(44)},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, ext(72)},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, 0, ext(76)},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM | KMOD_LSHIFT, ext(72)},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, std::nullopt},
+        {SDL_SCANCODE_A, SDLK_a, 0, std::nullopt},
+        {SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT | KMOD_CAPS, std::nullopt},
+        {SDL_SCANCODE_SEMICOLON, 0xF6 /* ö */, 0, std::nullopt},
+        // AltGr types the layout's third characters, as text.
+        {SDL_SCANCODE_Q, SDLK_q, KMOD_MODE, std::nullopt},
+        {SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL | KMOD_RALT, std::nullopt},
+        {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        auto got = parts::bios_key(c.scancode, c.keycode, c.mod);
+        EXPECT_EQ(got, c.key) << SDL_GetScancodeName(c.scancode) << " mod " << c.mod;
+    }
+}
+
+TEST(WindowKeys, TypedTextBecomesCodePage437AndDropsWhatItLacks) {
+    struct Case {
+        const char* utf8;
+        std::string cp437;
+    };
+    const Case cases[] = {
+        {"a", "a"},
+        {"\xc3\xa9", "\x82"},                          // é
+        {"\xc3\xb6\xc3\x9f\xc2\xbd", "\x94\xe1\xab"},  // öß½
+        {"\xe2\x82\xac", ""},                          // € is not in the code page
+        {"\t\x7f", ""},                                // no control codes by text
+        {"\xff" "b", "b"},                             // a broken byte is skipped
+        {"\xe2\x96\x91", "\xb0"},                      // ░
+    };
+    for (const Case& c : cases) EXPECT_EQ(parts::cp437_text(c.utf8), c.cp437) << c.utf8;
+}
+
+TEST(WindowPlacement, WholeMultiplesAt4To3CentredElseLetterboxed) {
+    struct Case {
+        int out_w, out_h, screen_w, screen_h;
+        SDL_Rect place;
+    };
+    const Case cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}},
+        {1280, 960, 640, 480, {0, 0, 1280, 960}},
+        {1000, 700, 640, 480, {180, 110, 640, 480}},
+        {1920, 1080, 640, 480, {320, 60, 1280, 960}},
+        // The text screen's 400 lines fill the same 4:3 picture.
+        {640, 480, 640, 400, {0, 0, 640, 480}},
+        {1920, 1080, 640, 400, {320, 60, 1280, 960}},
+        {640, 480, 320, 200, {0, 0, 640, 480}},
+        // Smaller than the screen: as large as fits, with bars.
+        {400, 400, 640, 480, {0, 50, 400, 300}},
+        {800, 300, 640, 480, {200, 0, 400, 300}},
+        {0, 0, 640, 480, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SDL_Rect got = parts::screen_rect(c.out_w, c.out_h, c.screen_w, c.screen_h);
+        EXPECT_TRUE(SDL_RectEquals(&got, &c.place))
+            << c.out_w << "x" << c.out_h << " for " << c.screen_w << "x" << c.screen_h << ": " << got.x << ","
+            << got.y << " " << got.w << "x" << got.h;
+    }
+}
+
+TEST(WindowPlacement, GeometryCarriedOverIsReadStrictly) {
+    auto g = parts::parse_geometry("-8,20,800,600,1");
+    ASSERT_TRUE(g);
+    EXPECT_EQ(parts::geometry_text(*g), "-8,20,800,600,1");
+    ASSERT_TRUE(parts::parse_geometry("10,20,640,480"));
+    EXPECT_FALSE(parts::parse_geometry("10,20,640,480")->fullscreen);
+    for (const char* bad : {"", "a,b,c,d", "1,2,3", "1,2,800,600,2", "1,2,800,600x", "0,0,10,10", "0,0,99999999,600"})
+        EXPECT_FALSE(parts::parse_geometry(bad)) << bad;
+    EXPECT_FALSE(parts::parse_geometry(nullptr));
+}
+
+// Renders the uploaded texture onto a plain surface and reads it back.
+std::vector<uint32_t> presented_pixels(parts::Frame& frame) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, vga::width(), vga::height(), 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    std::vector<uint32_t> pixels;
+    if (parts::upload_frame(renderer, frame)) {
+        SDL_RenderCopy(renderer, frame.texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        for (int y = 0; y < surface->h; ++y) {
+            auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < surface->w; ++x) pixels.push_back(row[x] & 0xFFFFFF);
+        }
+    }
+    parts::release_frame(frame);
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+    return pixels;
+}
+
+std::vector<uint32_t> expected_pixels() {
+    std::vector<uint32_t> rgb;
+    vga::rgb(rgb);
+    for (auto& p : rgb) p &= 0xFFFFFF;
+    return rgb;
+}
+
+TEST(WindowPresentation, TheTextureHoldsTheShownColoursInEveryKindOfMode) {
+    parts::Frame frame;
+    struct Case {
+        int mode;
+        bool refresh;
+    };
+    for (Case c : {Case{12, true}, Case{12, false}, Case{0, true}, Case{13, true}}) {
+        vga::set_mode(c.mode);
+        vga::set_dac(1, 63, 32, 0);
+        if (c.mode == 13) {
+            vga::set_dac(200, 10, 20, 30);
+            for (int i = 0; i < 320; ++i) vga::memory(0xA0000)[i] = static_cast<uint8_t>(i);
+        } else if (c.mode == 0) {
+            uint8_t* text = vga::memory(0xB8000);
+            text[0] = 'Q';
+            text[1] = 0x1E;  // yellow on blue
+        } else {
+            vga::put_pixel(0, 0, 15);
+            vga::put_pixel(639, 479, 12);
+            for (int x = 10; x < 20; ++x) vga::put_pixel(x, 5, 1);
+        }
+        vga::set_refresh(c.refresh);
+        auto got = presented_pixels(frame);
+        auto want = expected_pixels();
+        ASSERT_EQ(got.size(), want.size()) << "mode " << c.mode;
+        size_t differing = 0;
+        for (size_t i = 0; i < got.size(); ++i) differing += got[i] != want[i];
+        EXPECT_EQ(differing, 0u) << "mode " << c.mode << " refresh " << c.refresh;
+        if (!c.refresh) {
+            EXPECT_EQ(got[0], 0u);
+        }
+        if (c.mode == 12 && c.refresh) {
+            EXPECT_NE(got[10 + 5 * 640], 0u);
+        }
+    }
+}
+
+// --- No display to show a window on ---------------------------------------
+
+// SDL falls back to drivers that show nothing (offscreen, dummy): a window
+// there would wait for keys nobody can type. The program runs headless,
+// says so, and its key script ends it as headless programs end.
+TEST(WindowFallback, NoUsableDisplayRunsHeadlessWithTheMessage) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> env;
+    };
+    const Case cases[] = {
+        {"no display named", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
+        {"SDL's dummy driver", {{"SDL_VIDEODRIVER", "dummy"}}},
+        {"SDL's offscreen driver", {{"SDL_VIDEODRIVER", "offscreen"}}},
+    };
+    for (const Case& c : cases) {
+        fs::path dir = scratch_dir("window-none");
+        auto env = c.env;
+        env["QVL_DISPLAY"] = "window";
+        // A program that hangs is ended after 30 s and fails the case.
+        auto run = testing_support::run_program(
+            "/bin/sh", dir, "{snap s}",
+            {"-c", "exec timeout 30 \"$0\" 2>stderr.txt", echo_program.string()}, env);
+        EXPECT_EQ(run.exit_code, 3) << c.what;
+        EXPECT_TRUE(fs::exists(dir / "s.txt")) << c.what;
+        std::string said = testing_support::read_file(dir / "stderr.txt");
+        EXPECT_NE(said.find("no window could be opened; running headless"), std::string::npos) << c.what << ": " << said;
+        fs::remove_all(dir);
+    }
+}
+
+// --- The real window under Xvfb -----------------------------------------
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
+    }
+};
+
+Image load_png(const fs::path& path) {
+    Image image;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return image;
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) return image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    image.rgb = std::move(pixels);
+    return image;
+}
+
+// The text a 640-pixel-wide screen shows at (x0, y0) of an image: rows of
+// 8x16 cells, each a character of one colour on black, blanks trimmed.
+std::vector<std::string> text_in(const Image& image, int x0, int y0, int rows) {
+    std::vector<std::string> lines;
+    for (int row = 0; row < rows; ++row) {
+        std::string line;
+        for (int column = 0; column < 80; ++column) {
+            uint8_t bits[font::glyph_height]{};
+            uint32_t ink = 0;
+            bool one_colour = true;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 8; ++x) {
+                    int px = x0 + column * 8 + x, py = y0 + row * 16 + y;
+                    uint32_t p = (px < image.width && py < image.height) ? image.at(px, py) : 0;
+                    if (p == 0) continue;
+                    if (ink != 0 && p != ink) one_colour = false;
+                    ink = p;
+                    bits[y] |= static_cast<uint8_t>(0x80 >> x);
+                }
+            int c = one_colour ? font::recognise(bits) : -1;
+            line += ink == 0 ? ' ' : c > 0 ? static_cast<char>(c) : '?';
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool wait_until(const std::function<bool()>& ready, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+using testing_support::start_xserver;
+using testing_support::stop_xserver;
+using testing_support::xserver;
+
+// A program running in a window; ended by the test if it outlives it.
+struct Running {
+    pid_t pid = -1;
+    fs::path dir;
+    int exit_code = -1;
+
+    bool wait_exit(double seconds) {
+        bool ended = wait_until(
+            [&] {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) != pid) return false;
+                exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                pid = -1;
+                return true;
+            },
+            seconds);
+        return ended;
+    }
+    ~Running() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    std::string trace() const { return testing_support::read_file(dir / "trace.log"); }
+};
+
+void start_program(Running& run, const fs::path& program, const fs::path& dir, const std::string& keys,
+                   const std::map<std::string, std::string>& env = {}) {
+    run.dir = dir;
+    run.pid = fork();
+    if (run.pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        setenv("QVL_DISPLAY", "window", 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("QVL_KEYS", keys.c_str(), 1);
+        setenv("QVL_SNAP_DIR", dir.c_str(), 1);
+        setenv("QVL_TRACE", (dir / "trace.log").c_str(), 1);
+        unsetenv("QVL_WINDOW_GEOMETRY");
+#if defined(__SANITIZE_ADDRESS__)
+        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        setenv("ASAN_OPTIONS", (asan.empty() ? asan : asan + ":").append("detect_leaks=0").c_str(), 1);
+#endif
+        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+}
+
+std::string window_of(pid_t pid) {
+    std::string found = shell("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    return found.substr(0, found.find('\n'));
+}
+
+// "x,y,w,h" of a window as X has it.
+std::string geometry_of(const std::string& window) {
+    std::istringstream in(shell("xdotool getwindowgeometry --shell " + window));
+    std::map<std::string, std::string> field;
+    for (std::string line; std::getline(in, line);)
+        if (auto eq = line.find('='); eq != std::string::npos) field[line.substr(0, eq)] = line.substr(eq + 1);
+    return field["X"] + "," + field["Y"] + "," + field["WIDTH"] + "," + field["HEIGHT"];
+}
+
+void send_keys(const std::string& window, const std::string& keys) {
+    // Focus first and send without --window: synthetic events to a window
+    // are marked as such and SDL may drop them.
+    shell("xdotool windowfocus --sync " + window + " && xdotool key --delay 30 " + keys);
+}
+
+Image screen_of_display(const fs::path& dir) {
+    fs::path shot = dir / "xshot.png";
+    fs::remove(shot);
+    shell("import -display " + xserver.display + " -window root " + shot.string() + " 2>/dev/null");
+    return load_png(shot);
+}
+
+// The window's content at (x, y) equals the picture, pixel for pixel.
+bool shows(const Image& display, int x0, int y0, const Image& picture) {
+    if (picture.width == 0 || display.width < x0 + picture.width || display.height < y0 + picture.height) return false;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (display.at(x0 + x, y0 + y) != picture.at(x, y)) return false;
+    return true;
+}
+
+class WindowOnX : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { start_xserver(); }
+    static void TearDownTestSuite() { stop_xserver(); }
+    void SetUp() override {
+        if (xserver.display.empty()) GTEST_SKIP() << "Xvfb cannot start here: " << xserver.failure;
+        ASSERT_TRUE(fs::exists(echo_program)) << echo_program;
+    }
+
+    // Starts the echo program and waits for its first key wait: the snap
+    // "start" that the key script takes there.
+    std::string start_echo(Running& run, const std::string& label, const std::string& keys,
+                           const std::map<std::string, std::string>& env = {}) {
+        fs::path dir = scratch_dir(label);
+        start_program(run, echo_program, dir, "{snap start}" + keys, env);
+        EXPECT_TRUE(wait_until([&] { return fs::exists(dir / "start.txt"); }, 15)) << "the program never waited";
+        std::string window = window_of(run.pid);
+        EXPECT_FALSE(window.empty()) << "no window appeared";
+        return window;
+    }
+};
+
+TEST_F(WindowOnX, ScriptKeysThenRealKeysArriveAndTheWindowShowsTheScreen) {
+    Running run;
+    std::string window = start_echo(run, "window-keys", "z", {{"QVL_WINDOW_GEOMETRY", "0,0,640,480"}});
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(geometry_of(window), "0,0,640,480");
+    auto start_rows = testing_support::read_file(run.dir / "start.txt");
+    EXPECT_EQ(start_rows.rfind("READY", 0), 0u) << start_rows;
+
+    send_keys(window, "a shift+a Up ctrl+c alt+x Alt_R+x F10 Return Print");
+    ASSERT_TRUE(wait_until([&] { return fs::exists(run.dir / "QVLSCR00.PNG"); }, 10)) << "PrtSc wrote no screenshot";
+    Image screenshot;
+    ASSERT_TRUE(wait_until([&] { return (screenshot = load_png(run.dir / "QVLSCR00.PNG")).width == 640; }, 5));
+    EXPECT_EQ(screenshot.height, 480);
+
+    // The window, read back from X, shows what the screenshot shows.
+    Image display;
+    bool same = wait_until([&] { return shows(display = screen_of_display(run.dir), 0, 0, screenshot); }, 5);
+    EXPECT_TRUE(same) << "the window does not show the emulated screen";
+    auto rows = text_in(display, 0, 0, 30);
+    // Right Alt is Alt on this layout, whose keys have no third characters.
+    const std::vector<std::string> want{"READY", "122", "97", "65", "0 72", "3", "0 45", "0 45", "0 68", "13", ""};
+    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 11), want);
+
+    send_keys(window, "Escape");
+    ASSERT_TRUE(run.wait_exit(10));
+    EXPECT_EQ(run.exit_code, 0);
+    std::string trace = run.trace();
+    for (const char* line : {" key z\n", " key A\n", " key {Up}\n", " key {F10}\n", " screenshot QVLSCR00.PNG\n", " exit 0\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
+}
+
+TEST_F(WindowOnX, AGermanLayoutTypesItsOwnCharacters) {
+    ASSERT_EQ(std::system("setxkbmap de 2>/dev/null"), 0) << "setxkbmap (package x11-xkb-utils) failed";
+    struct Restore {
+        ~Restore() { (void)std::system("setxkbmap us 2>/dev/null"); }
+    } restore;
+    // The server holds the layout before the program connects and reads
+    // it, so that ö and ß are keys of their own and xdotool never has to
+    // remap a spare key while the program reads the keys it sent.
+    ASSERT_TRUE(wait_until([] { return shell("setxkbmap -query").find("de") != std::string::npos; }, 5))
+        << shell("setxkbmap -query");
+    ASSERT_NE(shell("xkbcomp -xkb \"$DISPLAY\" - 2>/dev/null").find("odiaeresis"), std::string::npos)
+        << "no key gives ö";
+    Running run;
+    std::string window = start_echo(run, "window-layout", "", {{"QVL_WINDOW_GEOMETRY", "0,0,640,480"}});
+    ASSERT_FALSE(window.empty());
+    // ö and ß have keys of their own there; AltGr, which X reports as the
+    // right Alt key, types the third characters: @ on Q, æ on A.
+    send_keys(window, "odiaeresis ssharp y ISO_Level3_Shift+q ISO_Level3_Shift+a");
+    std::vector<std::string> rows;
+    bool typed = wait_until(
+        [&] {
+            rows = text_in(screen_of_display(run.dir), 0, 0, 7);
+            return rows[5] == "145";
+        },
+        10);
+    EXPECT_TRUE(typed);
+    EXPECT_EQ(rows, (std::vector<std::string>{"READY", "148", "225", "121", "64", "145", ""}));
+    send_keys(window, "Escape");
+    ASSERT_TRUE(run.wait_exit(10));
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
+    Running run;
+    std::string first = start_echo(run, "window-handoff", "", {{"QVL_WINDOW_GEOMETRY", "40,30,800,600"}});
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(geometry_of(first), "40,30,800,600");
+    fs::copy_file(echo_program, run.dir / "ECHO2.EXE");
+
+    // The user moves and enlarges the window, then the program hands over.
+    shell("xdotool windowmove --sync " + first + " 100 70 windowsize --sync " + first + " 960 720");
+    ASSERT_TRUE(wait_until([&] { return geometry_of(first) == "100,70,960,720"; }, 5)) << geometry_of(first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    send_keys(first, "x");
+
+    // The next program traces its start once its window is open (X may
+    // well give the new window the old one's id).
+    auto starts = [&] {
+        std::string trace = run.trace();
+        size_t first_start = trace.find(" start QVL_ECHO\n");
+        return first_start != std::string::npos && trace.find(" start QVL_ECHO\n", first_start + 1) != std::string::npos;
+    };
+    ASSERT_TRUE(wait_until(starts, 15)) << run.trace();
+    std::string second = window_of(run.pid);
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(geometry_of(second), "100,70,960,720");
+    // 960x720 holds the screen once, centred: READY sits 160, 120 in.
+    std::vector<std::string> rows;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            rows = text_in(screen_of_display(run.dir), 100 + 160, 70 + 120, 1);
+            return rows[0] == "READY";
+        },
+        10))
+        << rows[0];
+    send_keys(second, "Escape");
+    ASSERT_TRUE(run.wait_exit(10));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.trace().find(" start-in-place ECHO2.EXE\n"), std::string::npos) << run.trace();
+}
+
+// In this process: the back end itself, with SDL's disk audio driver
+// standing in for a sound card.
+TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
+    fs::path dir = scratch_dir("window-bell");
+    fs::path tone = dir / "bell.raw";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", tone.c_str(), 1);
+    setenv("QVL_WINDOW_GEOMETRY", "10,20,700,500", 1);
+    const backend::Backend* shown = backend::window();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->open());
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0");
+    shown->bell();
+    shown->pump(0.5);
+
+    std::string window = window_of(getpid());
+    ASSERT_FALSE(window.empty());
+    send_keys(window, "alt+Return");
+    shown->pump(0.5);
+    // Full screen, and the place and size to come back to.
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,1");
+    shown->close();
+    EXPECT_EQ(shown->handoff(), "");
+
+    std::string raw = testing_support::read_file(tone);
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    size_t loud = 0, flips = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        loud += samples[i] != 0;
+        if (i > 0 && (samples[i] > 0) != (samples[i - 1] > 0) && samples[i] != 0 && samples[i - 1] != 0) ++flips;
+    }
+    // 0.2 s of tone at 44.1 kHz, near 896 Hz: two flips a period.
+    EXPECT_NEAR(static_cast<double>(loud), 0.2 * 44100, 0.2 * 44100 * 0.05);
+    EXPECT_NEAR(static_cast<double>(flips), 2 * 896 * 0.2, 10);
+
+    // Without a sound device the bell is silent, and nothing else changes.
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ASSERT_TRUE(shown->open());
+    shown->bell();
+    shown->pump(0.1);
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0");
+    shown->close();
+    unsetenv("QVL_WINDOW_GEOMETRY");
+}
+
+TEST_F(WindowOnX, TheTextScreenIsStretchedToTheSame4To3Picture) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("QVL_WINDOW_GEOMETRY", "0,0,640,480", 1);
+    const backend::Backend* shown = backend::window();
+    ASSERT_TRUE(shown->open());
+    // Full blocks in white over the whole last of the 25 rows.
+    vga::set_mode(0);
+    uint8_t* cells = vga::memory(0xB8000);
+    for (int column = 0; column < 80; ++column) {
+        cells[2 * (24 * 80 + column)] = 219;
+        cells[2 * (24 * 80 + column) + 1] = 0x0F;
+    }
+    vga::put_pixel(0, 0, 0);  // a change to show, however the cells were written
+    shown->present();
+    shown->pump(0.2);
+    Image display = screen_of_display(scratch_dir("window-text"));
+    shown->close();
+    unsetenv("QVL_WINDOW_GEOMETRY");
+    ASSERT_GE(display.height, 480);
+    // Source lines 384-399 land on about 461-479 of the 480 shown.
+    EXPECT_NE(display.at(320, 470), 0u);
+    EXPECT_NE(display.at(320, 478), 0u);
+    EXPECT_EQ(display.at(320, 455), 0u);
+    EXPECT_EQ(display.at(320, 300), 0u);
+}
+
+// A polling program that draws its cursor anew on every poll shows the
+// same screen: nothing is converted or drawn again until it changes.
+TEST_F(WindowOnX, OnlyAScreenThatChangedIsShownAgain) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("QVL_WINDOW_GEOMETRY", "0,0,640,480", 1);
+    const backend::Backend* shown = backend::window();
+    ASSERT_TRUE(shown->open());
+    vga::set_mode(12);
+    vga::put_pixel(5, 5, 15);
+    shown->present();
+    shown->pump(0.1);
+    const uint64_t before = parts::frames_converted();
+    for (int poll = 0; poll < 10; ++poll) {
+        vga::put_pixel(5, 5, 0);  // the cursor erased and drawn again
+        vga::put_pixel(5, 5, 15);
+        shown->present();
+        shown->next_frame();
+    }
+    EXPECT_EQ(parts::frames_converted(), before);
+    vga::put_pixel(5, 5, 12);
+    for (int poll = 0; poll < 3; ++poll) shown->next_frame();
+    EXPECT_EQ(parts::frames_converted(), before + 1);
+    shown->close();
+    unsetenv("QVL_WINDOW_GEOMETRY");
+}
+
+// The window manager's close button: WM_DELETE_WINDOW from another client.
+// Xlib is taken at run time, as SDL itself does, so the test needs no link.
+bool ask_window_to_close(const std::string& window) {
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW);
+    if (xlib == nullptr) return false;
+    auto open_display = reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(xlib, "XOpenDisplay"));
+    auto intern_atom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
+    auto send_event = reinterpret_cast<decltype(&XSendEvent)>(dlsym(xlib, "XSendEvent"));
+    auto flush = reinterpret_cast<decltype(&XFlush)>(dlsym(xlib, "XFlush"));
+    auto close_display = reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(xlib, "XCloseDisplay"));
+    bool sent = false;
+    if (open_display && intern_atom && send_event && flush && close_display) {
+        if (Display* display = open_display(xserver.display.c_str())) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.display = display;
+            event.xclient.window = std::stoul(window);
+            event.xclient.message_type = intern_atom(display, "WM_PROTOCOLS", 0);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(intern_atom(display, "WM_DELETE_WINDOW", 0));
+            sent = send_event(display, event.xclient.window, 0, NoEventMask, &event) != 0;
+            flush(display);
+            close_display(display);
+        }
+    }
+    dlclose(xlib);
+    return sent;
+}
+
+TEST_F(WindowOnX, ClosingTheWindowEndsTheProgramAsANormalEnd) {
+    Running run;
+    std::string window = start_echo(run, "window-close", "");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(ask_window_to_close(window));
+    ASSERT_TRUE(run.wait_exit(10)) << "the program went on after its window was closed";
+    EXPECT_EQ(run.exit_code, 0);
+    std::string trace = run.trace();
+    EXPECT_NE(trace.find(" end-requested 0\n"), std::string::npos) << trace;
+    EXPECT_TRUE(trace.ends_with(" exit 0\n")) << trace;
+}
+
+}  // namespace
+
+#else  // no SDL2
+
+TEST(Window, NeedsTheWindowBackEnd) { GTEST_SKIP() << "built without SDL2: no window back end to test"; }
+
+#endif
