@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test fuzz asan sanitized demo install bench clean
+.PHONY: all build deps test fuzz asan sanitized demo install bench clean format
 
 all: build
 
@@ -50,3 +50,7 @@ install:
 
 clean:
 	rm -rf $(BUILD)
+
+# The house style (.clang-format) applied to every source.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -68,8 +68,7 @@ bool build(std::string_view source, std::string& file, std::string& error) {
     if (blocks > 0) add_block(file, lines);
     if (blocks < pages_needed * catalogue::items_per_page + 1) {
         error = "the text ends before \"" + heading_of(blocks) + "\": it needs the notice and " +
-                std::to_string(pages_needed) + " pages of " + std::to_string(catalogue::items_per_page) +
-                " items";
+                std::to_string(pages_needed) + " pages of " + std::to_string(catalogue::items_per_page) + " items";
         file.clear();
         return false;
     }

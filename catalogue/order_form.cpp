@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "catalogue/catalogue.h"
+#include "pictures/qpl.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/programs.h"
-#include "pictures/qpl.h"
 #include "platform/screen.h"
 
 namespace catalogue {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "catalogue/catalogue.h"
-#include "platform/keyboard.h"
 #include "pictures/picture_routines.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace catalogue {
@@ -85,11 +85,15 @@ void page_loop() {
         const keyboard::Key key = keyboard::get_key();
         if (key.size() == 2) {
             if (key[1] == scan_page_up) {
-                if (state.current_page > 1) turn_page(-1);
-                else refuse_page(" Page: FIRST!");
+                if (state.current_page > 1)
+                    turn_page(-1);
+                else
+                    refuse_page(" Page: FIRST!");
             } else if (key[1] == scan_page_down) {
-                if (state.current_page < last_page) turn_page(+1);
-                else refuse_page(" Page:  LAST!");
+                if (state.current_page < last_page)
+                    turn_page(+1);
+                else
+                    refuse_page(" Page:  LAST!");
             }
         } else if (key.size() == 1) {
             if (key[0] == key_escape) leave_catalogue();

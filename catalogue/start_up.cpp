@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "catalogue/catalogue.h"
-#include "shared/error_trap.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
 #include "pictures/picture_routines.h"
 #include "pictures/qpl.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "shared/error_trap.h"
 
 namespace catalogue {
 
@@ -50,8 +50,10 @@ void start_up() {
     // Read only: a missing setup file is left behind empty by the probe, as
     // the platform's open makes it; the menu fills it at its next start.
     state.setup_unusable = setup::count_records() != 3;
-    if (state.setup_unusable) state.setup_records = setup::default_records();
-    else setup::read_setup_file(state.setup_records, state.setup_unusable);
+    if (state.setup_unusable)
+        state.setup_records = setup::default_records();
+    else
+        setup::read_setup_file(state.setup_records, state.setup_unusable);
 
     state.library_name = state.path_prefix + "korvan.qpl";
     state.text_name = state.path_prefix + "KORVAN.CAT";

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "platform/dos_text.h"
-#include "shared/hand_back.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "shared/hand_back.h"
 
 namespace guide_viewer {
 
@@ -30,8 +30,10 @@ bool is_underline(const std::string& line) {
 std::string expanded(const std::string& raw) {
     std::string line;
     for (char c : raw) {
-        if (c == '\t') line.append(8 - line.size() % 8, ' ');
-        else line.push_back(c);
+        if (c == '\t')
+            line.append(8 - line.size() % 8, ' ');
+        else
+            line.push_back(c);
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
@@ -93,12 +95,15 @@ int last_top() { return std::max(0, static_cast<int>(state.lines.size()) - page_
 void draw_page() {
     const int total = static_cast<int>(state.lines.size());
     const int last_shown = std::min(total, state.top + page_rows);
-    std::string where = "Lines " + std::to_string(total == 0 ? 0 : state.top + 1) + "-" +
-                        std::to_string(last_shown) + " of " + std::to_string(total);
+    std::string where = "Lines " + std::to_string(total == 0 ? 0 : state.top + 1) + "-" + std::to_string(last_shown) +
+                        " of " + std::to_string(total);
     std::string title = " QUILLOVANT for the PC  -  User Guide";
-    print_row(1, title + std::string(static_cast<size_t>(std::max(1, width - 1 - static_cast<int>(title.size()) -
-                                                                             static_cast<int>(where.size()))),
-                                     ' ') + where,
+    print_row(1,
+              title +
+                  std::string(static_cast<size_t>(std::max(
+                                  1, width - 1 - static_cast<int>(title.size()) - static_cast<int>(where.size()))),
+                              ' ') +
+                  where,
               title_colour);
     for (int row = first_text_row; row <= last_text_row; ++row) {
         int index = state.top + row - first_text_row;
@@ -135,13 +140,20 @@ void run() {
         namespace k = keyboard::keys;
         int top = state.top;
         if (key == "\x1B") break;
-        if (key == k::down) top = state.top + 1;
-        else if (key == k::up) top = state.top - 1;
-        else if (key == k::page_down) top = state.top + page_rows;
-        else if (key == k::page_up) top = state.top - page_rows;
-        else if (key == k::home) top = 0;
-        else if (key == k::end) top = last_top();
-        else continue;
+        if (key == k::down)
+            top = state.top + 1;
+        else if (key == k::up)
+            top = state.top - 1;
+        else if (key == k::page_down)
+            top = state.top + page_rows;
+        else if (key == k::page_up)
+            top = state.top - page_rows;
+        else if (key == k::home)
+            top = 0;
+        else if (key == k::end)
+            top = last_top();
+        else
+            continue;
         top = std::clamp(top, 0, last_top());
         // A key that cannot move the page any further sounds the bell.
         if (top == state.top && key != k::home && key != k::end) screen::beep();

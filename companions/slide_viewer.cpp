@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos_text.h"
-#include "platform/files.h"
-#include "shared/hand_back.h"
-#include "platform/keyboard.h"
-#include "platform/programs.h"
 #include "pictures/picture_routines.h"
 #include "pictures/qpl.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/programs.h"
 #include "platform/screen.h"
+#include "shared/hand_back.h"
 
 namespace slide_viewer {
 
@@ -80,7 +80,8 @@ std::vector<std::string> captions(const std::string& settings) {
     const size_t length = slideset::settings_record_length;
     for (size_t at = 0; at + 1 < settings.size(); at += length) {
         std::string line = settings.substr(at, length);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\n' || line.back() == '\0'))
+        while (!line.empty() &&
+               (line.back() == ' ' || line.back() == '\r' || line.back() == '\n' || line.back() == '\0'))
             line.pop_back();
         if (!line.starts_with("CAPTION")) continue;
         size_t equals = line.find('=');
@@ -103,8 +104,8 @@ void show_slide() {
     pictures::show_picture(zero_ended(slide.name), 0, 0, -1, 0);
     if (!slide.caption.empty()) print_in(caption_colour, caption_row, 2, slide.caption.substr(0, 78));
     std::string status = " " + state.settings_name + "  Slide " + std::to_string(state.current + 1) + " of " +
-                         std::to_string(state.slides.size()) + "  Mode: " +
-                         hand_back::tutorial_mode(state.setup_records);
+                         std::to_string(state.slides.size()) +
+                         "  Mode: " + hand_back::tutorial_mode(state.setup_records);
     std::string keys = "PgUp PgDn  Esc ";
     status = dos_text::padded(status.substr(0, 80 - keys.size() - 1), 80 - keys.size());
     print_in(status_colour, status_row, 1, status + keys);
@@ -156,11 +157,16 @@ void run() {
         namespace k = keyboard::keys;
         int next = state.current;
         if (key == "\x1B") leave();
-        if (key == k::page_down) next = state.current + 1;
-        else if (key == k::page_up) next = state.current - 1;
-        else if (key == k::home) next = 0;
-        else if (key == k::end) next = static_cast<int>(state.slides.size()) - 1;
-        else continue;
+        if (key == k::page_down)
+            next = state.current + 1;
+        else if (key == k::page_up)
+            next = state.current - 1;
+        else if (key == k::home)
+            next = 0;
+        else if (key == k::end)
+            next = static_cast<int>(state.slides.size()) - 1;
+        else
+            continue;
         if (next < 0 || next >= static_cast<int>(state.slides.size())) {
             screen::beep();  // no slide before the first or after the last
             continue;

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "fuzz/fuzz_scratch.h"
-#include "platform/keyboard.h"
 #include "pictures/picture_routines.h"
 #include "pictures/qpl.h"
-#include "tools/qpltool_commands.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
+#include "tools/qpltool_commands.h"
 
 namespace {
 
@@ -82,7 +82,8 @@ void tool(int mode, bool extract) {
 void routines(uint8_t choice, int16_t x, int16_t y) {
     static constexpr std::string_view names[] = {"qvlmenu.qpl", "korvan.qpl", "fuzz.qpl", "pages.txt"};
     const ProgramPictures& program = (choice & 0x08) ? catalogue_pictures : menu_pictures;
-    if (choice & 0x40) std::filesystem::copy_file("FUZZ.QPL", &program == &menu_pictures ? "QVLMENU.QPL" : "KORVAN.QPL");
+    if (choice & 0x40)
+        std::filesystem::copy_file("FUZZ.QPL", &program == &menu_pictures ? "QVLMENU.QPL" : "KORVAN.QPL");
     screen::reset();
     keyboard::reset();
     screen::select_graphics_mode();

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "fuzz/fuzz_scratch.h"
 #include "pictures/qpl.h"
 #include "pictures/qpl_encoder.h"
-#include "tools/qpltool_commands.h"
+#include "platform/files.h"
 #include "platform/vga.h"
+#include "tools/qpltool_commands.h"
 
 namespace {
 

@@ -44,13 +44,13 @@ inline void write(const char* name, const uint8_t* data, size_t size) {
 
 // Each input runs in the scratch directory and comes back.
 class InScratch {
-public:
+  public:
     InScratch() : home_(fs::current_path()) { fs::current_path(scratch_dir()); }
     ~InScratch() { fs::current_path(home_); }
     InScratch(const InScratch&) = delete;
     InScratch& operator=(const InScratch&) = delete;
 
-private:
+  private:
     fs::path home_;
 };
 

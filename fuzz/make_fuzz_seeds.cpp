@@ -105,8 +105,8 @@ bool picture_seeds(const fs::path& dir) {
     // the routines to every library name, program and notice.
     std::vector<LibraryEntry> fifty;
     for (int i = 0; i < directory_entries; ++i) {
-        PictureSource source{image(9 + i, 2 + i % 5, 16), i * 3, i * 7, i % 2 ? Layout::nibble : Layout::byte_row, 12,
-                             std::nullopt};
+        PictureSource source{
+            image(9 + i, 2 + i % 5, 16), i * 3, i * 7, i % 2 ? Layout::nibble : Layout::byte_row, 12, std::nullopt};
         fifty.push_back({"P" + std::to_string(i + 1), encoded(source, "fifty")});
     }
     Encoded many = build_library(fifty);
@@ -158,7 +158,8 @@ std::vector<uint8_t> png_file(const PngSeed& s) {
     std::vector<png_color> colours;
     if (s.colour_type == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < (1 << s.depth); ++i)
-            colours.push_back({static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 5)});
+            colours.push_back(
+                {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i), static_cast<png_byte>(i * 5)});
         png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
     }
     png_write_info(png, info);

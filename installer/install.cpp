@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files.h"
 #include "installer/installer.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/timer.h"
@@ -152,7 +152,8 @@ void close_install_files() {
 // An open that must find the file there: one that vanished since its test
 // was made again, empty, by the open, and is taken away again.
 bool open_existing(int number, const std::string& name, int record_length, int64_t& bytes) {
-    bool opened = record_length > 0 ? files::open_random(number, name, record_length) : files::open_binary(number, name);
+    bool opened =
+        record_length > 0 ? files::open_random(number, name, record_length) : files::open_binary(number, name);
     if (!opened) return false;
     bytes = files::length(number);
     if (bytes > 0) return true;
@@ -165,10 +166,11 @@ bool open_existing(int number, const std::string& name, int record_length, int64
     screen::clear();
     screen::set_colour(12);
     state.install_state = state_abort;
-    for (std::string_view line : {"Can't install - check: Is disc write-protected..?", "Unable to WRITE file to disc...", "",
-                                  "SLIDEINS.EXE must not be run from a floppy disc.",
-                                  "Please copy all files into a single directory (\\QVLVIEW) onto your",
-                                  "hard disc and then run SLIDEINS.EXE from that drive and directory!", ""})
+    for (std::string_view line :
+         {"Can't install - check: Is disc write-protected..?", "Unable to WRITE file to disc...", "",
+          "SLIDEINS.EXE must not be run from a floppy disc.",
+          "Please copy all files into a single directory (\\QVLVIEW) onto your",
+          "hard disc and then run SLIDEINS.EXE from that drive and directory!", ""})
         screen::print(line);
     screen::beep();
     screen::print("Press anykey to quit...!");

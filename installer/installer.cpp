@@ -8,8 +8,8 @@
 #include "platform/keyboard.h"
 #include "platform/programs.h"
 #include "platform/screen.h"
-#include "shared/setup_file.h"
 #include "platform/timer.h"
+#include "shared/setup_file.h"
 
 namespace installer {
 
@@ -58,8 +58,10 @@ void start_up() {
     // The setup file is only read, never written: a missing one is left
     // behind empty by the probe, as the platform's open makes it.
     state.setup_unusable = setup::count_records() != 3;
-    if (state.setup_unusable) state.setup_records = setup::default_records();
-    else setup::read_setup_file(state.setup_records, state.setup_unusable);
+    if (state.setup_unusable)
+        state.setup_records = setup::default_records();
+    else
+        setup::read_setup_file(state.setup_records, state.setup_unusable);
 
     if (setup::record_contains(state.setup_records[0], "=SELF"))
         state.command_line = upper(without_leading_blanks(programs::command_tail()));

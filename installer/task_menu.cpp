@@ -3,12 +3,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_text.h"
 #include "installer/installer.h"
-#include "shared/line_editor.h"
+#include "platform/dos_text.h"
 #include "platform/keyboard.h"
 #include "platform/programs.h"
 #include "platform/screen.h"
+#include "shared/line_editor.h"
 
 namespace installer {
 namespace {
@@ -84,13 +84,13 @@ const std::vector<std::string_view>& help_lines(int task) {
          "hard-disc. To install or re-install a slideset, ensure the following files have",
          "been copied into the current directory from the distribution discs:-", "", l4, l5, l6, "",
          "You may then use option 1 from this menu to name the <slideset> and have it",
-         "installed in the control database. Several checks are performed to ensure ",
-         "the correct files are present.", "IN THIS BASIC VERSION OF SLIDESET MANAGEMENT, ONLY 1 SLIDESET CAN BE HELD",
+         "installed in the control database. Several checks are performed to ensure ", "the correct files are present.",
+         "IN THIS BASIC VERSION OF SLIDESET MANAGEMENT, ONLY 1 SLIDESET CAN BE HELD",
          "AND INSTALLED IN THE CONTROL DATABASE. EACH TIME YOU INSTALL A DIFFERENT ONE,",
          "THE PREVIOUS SLIDESET IS UNINSTALLED. NOTHING IS DELETED FROM THE DISC."},
         {"Help on : UN-INSTALL slideset.", rule_30,
-         "Slidesets used by Quillovant are represented by a filename in a special",
-         "control database: QVL_CTRL.DTA.", "IN THIS BASIC SLIDESET MANAGEMENT SOFTWARE, THE  ",
+         "Slidesets used by Quillovant are represented by a filename in a special", "control database: QVL_CTRL.DTA.",
+         "IN THIS BASIC SLIDESET MANAGEMENT SOFTWARE, THE  ",
          "UNINSTALL OPTION IS NOT USED. IT IS UPTO YOU THE USER TO DELETE UNWANTED FILES.",
          "WHEN YOU USE THE INSTALL OPTION, THE PREVIOUS SLIDESET NAME IS REMOVED FROM THE",
          "CONTROL DATABASE. TO GET RID OF A SLIDESET FROM YOUR DISC SIMPLY DELETE THESE:-", "", l4, l5, "", l6, "",
@@ -107,8 +107,7 @@ const std::vector<std::string_view>& help_lines(int task) {
          "DIAGNOSTICS IS NOT AVAILABLE WITH THIS BASIC VERSION OF THE SLIDESET MANAGEMENT",
          "SOFTWARE - SWITCH ON {REPORT} & {DELAY} OPTIONS PRIOR TO USING THE {INSTALL}",
          "OPTION, THEN TRY RE-INSTALLING THE SLIDESET YOU ARE HAVING PROBLEMS WITH."},
-        {"Help on : QUIT      ", rule_27,
-         "This ends the use of QVL_CTRL.EXE operations and returns control either to ",
+        {"Help on : QUIT      ", rule_27, "This ends the use of QVL_CTRL.EXE operations and returns control either to ",
          "Quillovant's main menu or back to DOS - depending on how QVL_CTRL.EXE was", "invoked. "},
         {"Help on : PROGRESS REPORT ", rule_27,
          "This TOGGLES on/off the progress report option. When turned on, all attempts",

@@ -2,12 +2,12 @@
 // program files and the start in place; the missing-file notices.
 #include <string>
 
-#include "shared/error_trap.h"
-#include "platform/files.h"
 #include "menu/menu.h"
 #include "menu/pixel_coordinates.h"
+#include "platform/files.h"
 #include "platform/programs.h"
 #include "platform/timer.h"
+#include "shared/error_trap.h"
 
 namespace menu {
 namespace {

@@ -3,9 +3,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform/dos_text.h"
 #include "menu/menu.h"
 #include "pictures/picture_routines.h"
+#include "platform/dos_text.h"
 #include "platform/timer.h"
 
 namespace menu {

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/dos_text.h"
-#include "shared/error_trap.h"
-#include "platform/files.h"
 #include "pictures/picture_routines.h"
-#include "platform/programs.h"
 #include "pictures/qpl.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
+#include "platform/programs.h"
+#include "shared/error_trap.h"
 
 namespace menu {
 
@@ -54,8 +54,7 @@ constexpr std::array setup_warning{
 
 keyboard::Key poll_for_key() {
     keyboard::Key key;
-    while ((key = keyboard::read_key()).empty()) {
-    }
+    while ((key = keyboard::read_key()).empty()) {}
     return key;
 }
 

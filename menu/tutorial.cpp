@@ -5,14 +5,14 @@
 #include <span>
 #include <string>
 
-#include "platform/dos_text.h"
-#include "shared/error_trap.h"
-#include "platform/files.h"
-#include "shared/line_editor.h"
 #include "menu/menu.h"
 #include "menu/pixel_coordinates.h"
-#include "shared/slideset.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
 #include "platform/timer.h"
+#include "shared/error_trap.h"
+#include "shared/line_editor.h"
+#include "shared/slideset.h"
 
 namespace menu {
 namespace {
@@ -68,8 +68,10 @@ void show_mode_line() {
     const std::string record = dos_text::upper(dos_text::without_trailing_blanks(state.setup_records[2]));
     // A record shorter than the part skipped gives an empty name.
     auto after = [&](size_t skipped) { return record.size() > skipped ? record.substr(skipped) : std::string(); };
-    if (state.menu_mode == "CREATE") state.slideset_name = name_field_of(after(7));
-    else if (state.menu_mode == "TEACH") state.slideset_name = name_field_of(after(6));
+    if (state.menu_mode == "CREATE")
+        state.slideset_name = name_field_of(after(7));
+    else if (state.menu_mode == "TEACH")
+        state.slideset_name = name_field_of(after(6));
     screen::print_at(29, 27, "MODE:                    ");
     screen::print_at(29, 33, state.menu_mode);
     screen::print_at(29, 40, state.menu_mode == "NORMAL" ? std::string(8, ' ') : state.slideset_name);
@@ -191,10 +193,10 @@ void store_choice() {
     // No error trap is in force here: when the setup file cannot be
     // written the choice lives on in memory for this run.
     const std::string mode_record = setup::field("MENUMODE=" + state.menu_mode);
-    const std::string name_record =
-        setup::field(state.menu_mode == "NORMAL"
-                         ? std::string("COMMANDLINE=NONE")
-                         : state.menu_mode + ":" + dos_text::upper(dos_text::without_trailing_blanks(state.slideset_name)));
+    const std::string name_record = setup::field(
+        state.menu_mode == "NORMAL"
+            ? std::string("COMMANDLINE=NONE")
+            : state.menu_mode + ":" + dos_text::upper(dos_text::without_trailing_blanks(state.slideset_name)));
     const int file = setup::file_number;
     if (files::open_random(file, std::string(path_prefix) + setup::file_name, setup::record_length)) {
         files::write_record(file, 2, bytes_of(mode_record));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "pictures/qpl.h"
 #include "platform/dos_text.h"
 #include "platform/keyboard.h"
 #include "platform/programs.h"
-#include "pictures/qpl.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
 
@@ -50,8 +50,15 @@ const ProgramPictures menu_pictures{
 };
 
 const ProgramPictures catalogue_pictures{
-    "KORVAN", true, "KORVAN.QPL\0"sv, catalogue_notice, std::span(catalogue_notice).first(1), false,
-    "PROBLEM  OPENING page...", {9, 3, 16}, false,
+    "KORVAN",
+    true,
+    "KORVAN.QPL\0"sv,
+    catalogue_notice,
+    std::span(catalogue_notice).first(1),
+    false,
+    "PROBLEM  OPENING page...",
+    {9, 3, 16},
+    false,
 };
 
 // The slide viewer that stands in for the simulator has no library of its
@@ -87,8 +94,8 @@ void show_picture(std::string_view name, int16_t x, int16_t y, int16_t palette_f
         programs::end_program();
     }
     int16_t shown = qpl_show(x, y, palette_flag, blanking_flag, local);
-    trace::event("picture " + local.substr(0, local.find('\0')) + " " + std::to_string(x) + " " +
-                 std::to_string(y) + (shown == 0 ? " failed" : " shown"));
+    trace::event("picture " + local.substr(0, local.find('\0')) + " " + std::to_string(x) + " " + std::to_string(y) +
+                 (shown == 0 ? " failed" : " shown"));
     if (shown == 0 && program->numbers_on_failure) {
         screen::print_integer(x, false);
         screen::print_integer(y, false);

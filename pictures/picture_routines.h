@@ -37,8 +37,7 @@ const ProgramPictures& current_program();
 void open_picture_library(std::string_view name);
 
 // `name` is passed on as given (the programs append the zero byte).
-void show_picture(std::string_view name, int16_t x, int16_t y, int16_t palette_flag,
-                  int16_t blanking_flag);
+void show_picture(std::string_view name, int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag);
 
 // Loads palette entries 0 to 15 from the ramp that `ramp_selector` (the
 // program's variable of that name) chooses.

@@ -92,8 +92,7 @@ bool decode(FILE* file, Decoded& out) {
         if (depth < 8) png_set_packing(png);
     } else {
         if (depth == 16) png_set_strip_16(png);
-        if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
-            png_set_gray_to_rgb(png);
+        if (colour_type == PNG_COLOR_TYPE_GRAY || colour_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
         if (depth < 8) png_set_expand(png);
         png_set_strip_alpha(png);
     }
@@ -133,8 +132,7 @@ bool encode(FILE* file, const Image& image, std::span<const Rgb> palette) {
                                   const std::vector<png_color>& colours) {
     png_init_io(png, file);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y)
@@ -199,8 +197,7 @@ bool read_png(const std::string& path, std::span<const Rgb> palette, Image& imag
     return true;
 }
 
-bool write_indexed_png(const std::string& path, const Image& image, std::span<const Rgb> palette,
-                       std::string& error) {
+bool write_indexed_png(const std::string& path, const Image& image, std::span<const Rgb> palette, std::string& error) {
     std::string temporary = path + ".tmp";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     bool ok = file && encode(file, image, palette);

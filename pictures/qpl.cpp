@@ -24,7 +24,7 @@ std::array<uint8_t, parcel_buffer_size> caller_memory{};
 // A nominal paragraph address for the buffer the component allocates.
 constexpr uint16_t allocated_segment = 0x6000;
 
-constexpr uint16_t sequencer_index = 0x3C4;  // data at 3C5h
+constexpr uint16_t sequencer_index = 0x3C4;                        // data at 3C5h
 constexpr uint16_t graphics_index = 0x3CE, graphics_data = 0x3CF;  // index, data
 constexpr uint8_t map_mask = 2, read_map_select = 4, graphics_mode = 5, bit_mask = 8;
 
@@ -92,8 +92,7 @@ bool drawable(const PictureHeader& h) {
     if (h.last_parcel >= max_parcels) return false;
     for (int k = 0; k <= h.last_parcel; ++k)
         if (h.parcels[k].bytes > parcel_buffer_size) return false;
-    if (h.nibble() && state.mode->display_class == DisplayClass::planar && s16(h.x2 - h.x1) < 0)
-        return false;
+    if (h.nibble() && state.mode->display_class == DisplayClass::planar && s16(h.x2 - h.x1) < 0) return false;
     return true;
 }
 
@@ -147,8 +146,7 @@ struct Memory {
     // Bytes offset .. offset+count-1 in one piece: no wrap of the 16-bit
     // offset, and all of them in the mode's memory.
     bool holds(uint16_t offset, size_t count) const {
-        return count > 0 && offset + count <= 0x10000 && inside(at(offset)) &&
-               at(offset) + count <= window_end;
+        return count > 0 && offset + count <= 0x10000 && inside(at(offset)) && at(offset) + count <= window_end;
     }
 };
 
@@ -389,9 +387,7 @@ struct Position {
     int plane = 3;  // planar byte-row layout
 };
 
-uint8_t* parcel_buffer() {
-    return state.buffer_owned ? state.owned_buffer.get() : caller_memory.data();
-}
+uint8_t* parcel_buffer() { return state.buffer_owned ? state.owned_buffer.get() : caller_memory.data(); }
 
 // Decodes `rows` row records of the parcel; false when the parcel's bytes
 // end inside a record.
@@ -421,10 +417,9 @@ bool decode_parcel(const uint8_t* bytes, size_t size, int rows, Position& at, co
                 break;
             case DisplayClass::interleaved: {
                 int line = s16(h.y1 + at.j);
-                int offset = h.start_offset + ((line & 1) ? 0x2000 : 0) +
-                             (s16(line) / 2 - h.y1 / 2) * m.bytes_per_row;
-                if (!decode_byte_row(in, {memory, static_cast<uint16_t>(offset), h.row_width, h.left_mask,
-                                          h.right_mask, true}))
+                int offset = h.start_offset + ((line & 1) ? 0x2000 : 0) + (s16(line) / 2 - h.y1 / 2) * m.bytes_per_row;
+                if (!decode_byte_row(
+                        in, {memory, static_cast<uint16_t>(offset), h.row_width, h.left_mask, h.right_mask, true}))
                     return false;
                 ++at.j;
                 break;
@@ -477,8 +472,8 @@ Drawn draw_parcels() {
     Drawn outcome = Drawn::whole;
     for (int k = 0;; ++k) {
         const ParcelEntry& parcel = h.parcels[k];
-        long got = files::read_bytes(state.parcel_source, state.parcel_position,
-                                     std::span<uint8_t>(buffer, parcel.bytes));
+        long got =
+            files::read_bytes(state.parcel_source, state.parcel_position, std::span<uint8_t>(buffer, parcel.bytes));
         if (got > 0) timer::charge_bytes(got);
         if (got != parcel.bytes) {
             state.failed = true;
@@ -608,8 +603,7 @@ int16_t qpl_show(int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_fl
     return result(outcome == Drawn::whole);
 }
 
-int16_t qpl_show_file(int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag,
-                      std::string_view file_name) {
+int16_t qpl_show_file(int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag, std::string_view file_name) {
     auto palette = static_cast<uint8_t>(palette_flag), blanking = static_cast<uint8_t>(blanking_flag);
     if (!extension_ok(file_name) || !state.mode || !state.buffer_present) return 0;
     if (!open_existing(picture_file_number, file_name)) return 0;

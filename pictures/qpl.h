@@ -29,10 +29,8 @@ int16_t qpl_open(std::string_view name);
 int16_t qpl_close();
 int16_t qpl_alloc_buffer(int16_t segment);
 int16_t qpl_free_buffer();
-int16_t qpl_show(int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag,
-                 std::string_view name);
-int16_t qpl_show_file(int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag,
-                      std::string_view file_name);
+int16_t qpl_show(int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag, std::string_view name);
+int16_t qpl_show_file(int16_t x, int16_t y, int16_t palette_flag, int16_t blanking_flag, std::string_view file_name);
 int16_t qpl_info(std::span<int16_t, 7> info, std::string_view name);
 int16_t qpl_file_info(std::span<int16_t, 7> info, std::string_view file_name);
 int16_t qpl_detect_adapter();

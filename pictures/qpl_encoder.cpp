@@ -86,8 +86,10 @@ Encoded assemble_record(PictureHeader header, std::span<const std::vector<uint8_
         body.insert(body.end(), row.begin(), row.end());
     }
     header.last_parcel = static_cast<uint8_t>(parcel);
-    if (palette) header.flags |= flag_palette;
-    else header.flags &= static_cast<uint8_t>(~flag_palette);
+    if (palette)
+        header.flags |= flag_palette;
+    else
+        header.flags &= static_cast<uint8_t>(~flag_palette);
     auto head = store_header(header);
     out.bytes.assign(head.begin(), head.end());
     if (palette) out.bytes.insert(out.bytes.end(), palette->begin(), palette->end());
@@ -120,8 +122,8 @@ Encoded encode_picture(const PictureSource& source) {
         for (int x = 0; x < img.width; ++x)
             if (img.at(x, y) >= m->colours)
                 return fail("colour " + std::to_string(img.at(x, y)) + " at " + std::to_string(x) + "," +
-                            std::to_string(y) + " is beyond the " + std::to_string(m->colours) +
-                            " colours of mode " + std::to_string(m->number));
+                            std::to_string(y) + " is beyond the " + std::to_string(m->colours) + " colours of mode " +
+                            std::to_string(m->number));
 
     PictureHeader h;
     h.flags = nibble ? flag_nibble : 0;
@@ -157,8 +159,9 @@ Encoded encode_picture(const PictureSource& source) {
     // The reader merges the first and the last byte under the edge masks;
     // a row needs two bytes for a run and three for a literal.
     if (!linear && width < 2)
-        return fail("the byte-row layout needs rows of at least 2 bytes; this picture lies in 1 byte "
-                    "of each row: use :nibble");
+        return fail(
+            "the byte-row layout needs rows of at least 2 bytes; this picture lies in 1 byte "
+            "of each row: use :nibble");
     h.row_width = static_cast<uint16_t>(width);
     h.left_mask = linear ? 0xFF : edge_mask(source.x % ppb, ppb, bpp, true);
     h.right_mask = linear ? 0xFF : edge_mask((source.x + img.width - 1) % ppb, ppb, bpp, false);

@@ -77,7 +77,6 @@ Rgb rgb_of_dac(int r6, int g6, int b6);
 // file is read, and an image larger than every screen mode is refused from
 // its header, before it is decoded.
 bool read_png(const std::string& path, std::span<const Rgb> palette, Image& image, std::string& error);
-bool write_indexed_png(const std::string& path, const Image& image, std::span<const Rgb> palette,
-                       std::string& error);
+bool write_indexed_png(const std::string& path, const Image& image, std::span<const Rgb> palette, std::string& error);
 
 }  // namespace pictures

@@ -19,8 +19,7 @@ constexpr std::array<ModeEntry, 8> modes{{
 }  // namespace
 
 const ModeEntry* find_mode_entry(int number) {
-    auto it = std::find_if(modes.begin(), modes.end(),
-                           [number](const ModeEntry& m) { return m.number == number; });
+    auto it = std::find_if(modes.begin(), modes.end(), [number](const ModeEntry& m) { return m.number == number; });
     return it == modes.end() ? nullptr : &*it;
 }
 

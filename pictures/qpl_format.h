@@ -40,8 +40,8 @@ struct ModeEntry {
     uint16_t segment;
     uint16_t page_paragraphs;
     int last_page;
-    int colours;          // colour numbers a pixel can hold
-    int bits_per_pixel;   // in a byte of display memory (byte-row layout)
+    int colours;         // colour numbers a pixel can hold
+    int bits_per_pixel;  // in a byte of display memory (byte-row layout)
 };
 
 const ModeEntry* find_mode_entry(int number);  // nullptr when not in the table
@@ -79,9 +79,7 @@ inline void put_word(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
-inline uint32_t get_long(const uint8_t* p) {
-    return get_word(p) | (static_cast<uint32_t>(get_word(p + 2)) << 16);
-}
+inline uint32_t get_long(const uint8_t* p) { return get_word(p) | (static_cast<uint32_t>(get_word(p + 2)) << 16); }
 
 // A requested name as the directory holds it: up to the first zero byte or
 // 8 characters, bytes 61h..7Fh lowered by 20h, padded with blanks.

@@ -14,9 +14,8 @@ void headless_next_frame() {}
 // Headless keeps the emulated screens and shows them to nobody: snaps are
 // taken straight from the emulated VGA.
 const Backend headless_backend{
-    "headless",       false,          headless_open,    headless_present,
-    headless_pump,    headless_bell,  headless_handoff, headless_close,
-    headless_next_frame,
+    "headless",       false,          headless_open,       headless_present, headless_pump, headless_bell,
+    headless_handoff, headless_close, headless_next_frame,
 };
 
 const Backend* in_use = &headless_backend;

@@ -42,24 +42,40 @@ struct Extended {
     bool keypad;       // with Alt, the keypad types codes by number instead
 };
 constexpr std::array<Extended, 33> extended_keys{{
-    {SDL_SCANCODE_HOME, "Home", false},     {SDL_SCANCODE_UP, "Up", false},
-    {SDL_SCANCODE_PAGEUP, "PgUp", false},   {SDL_SCANCODE_LEFT, "Left", false},
-    {SDL_SCANCODE_RIGHT, "Right", false},   {SDL_SCANCODE_END, "End", false},
-    {SDL_SCANCODE_DOWN, "Down", false},     {SDL_SCANCODE_PAGEDOWN, "PgDn", false},
-    {SDL_SCANCODE_INSERT, "Ins", false},    {SDL_SCANCODE_DELETE, "Del", false},
+    {SDL_SCANCODE_HOME, "Home", false},
+    {SDL_SCANCODE_UP, "Up", false},
+    {SDL_SCANCODE_PAGEUP, "PgUp", false},
+    {SDL_SCANCODE_LEFT, "Left", false},
+    {SDL_SCANCODE_RIGHT, "Right", false},
+    {SDL_SCANCODE_END, "End", false},
+    {SDL_SCANCODE_DOWN, "Down", false},
+    {SDL_SCANCODE_PAGEDOWN, "PgDn", false},
+    {SDL_SCANCODE_INSERT, "Ins", false},
+    {SDL_SCANCODE_DELETE, "Del", false},
     // The keypad with Num Lock off.
-    {SDL_SCANCODE_KP_7, "Home", true},      {SDL_SCANCODE_KP_8, "Up", true},
-    {SDL_SCANCODE_KP_9, "PgUp", true},      {SDL_SCANCODE_KP_4, "Left", true},
-    {SDL_SCANCODE_KP_5, nullptr, true},     {SDL_SCANCODE_KP_6, "Right", true},
-    {SDL_SCANCODE_KP_1, "End", true},       {SDL_SCANCODE_KP_2, "Down", true},
-    {SDL_SCANCODE_KP_3, "PgDn", true},      {SDL_SCANCODE_KP_0, "Ins", true},
+    {SDL_SCANCODE_KP_7, "Home", true},
+    {SDL_SCANCODE_KP_8, "Up", true},
+    {SDL_SCANCODE_KP_9, "PgUp", true},
+    {SDL_SCANCODE_KP_4, "Left", true},
+    {SDL_SCANCODE_KP_5, nullptr, true},
+    {SDL_SCANCODE_KP_6, "Right", true},
+    {SDL_SCANCODE_KP_1, "End", true},
+    {SDL_SCANCODE_KP_2, "Down", true},
+    {SDL_SCANCODE_KP_3, "PgDn", true},
+    {SDL_SCANCODE_KP_0, "Ins", true},
     {SDL_SCANCODE_KP_PERIOD, "Del", true},
-    {SDL_SCANCODE_F1, "F1", false},         {SDL_SCANCODE_F2, "F2", false},
-    {SDL_SCANCODE_F3, "F3", false},         {SDL_SCANCODE_F4, "F4", false},
-    {SDL_SCANCODE_F5, "F5", false},         {SDL_SCANCODE_F6, "F6", false},
-    {SDL_SCANCODE_F7, "F7", false},         {SDL_SCANCODE_F8, "F8", false},
-    {SDL_SCANCODE_F9, "F9", false},         {SDL_SCANCODE_F10, "F10", false},
-    {SDL_SCANCODE_F11, "F11", false},       {SDL_SCANCODE_F12, "F12", false},
+    {SDL_SCANCODE_F1, "F1", false},
+    {SDL_SCANCODE_F2, "F2", false},
+    {SDL_SCANCODE_F3, "F3", false},
+    {SDL_SCANCODE_F4, "F4", false},
+    {SDL_SCANCODE_F5, "F5", false},
+    {SDL_SCANCODE_F6, "F6", false},
+    {SDL_SCANCODE_F7, "F7", false},
+    {SDL_SCANCODE_F8, "F8", false},
+    {SDL_SCANCODE_F9, "F9", false},
+    {SDL_SCANCODE_F10, "F10", false},
+    {SDL_SCANCODE_F11, "F11", false},
+    {SDL_SCANCODE_F12, "F12", false},
 }};
 
 static_assert(
@@ -83,8 +99,7 @@ const keyboard::ExtendedKey& scan_codes_of(const Extended& key) {
 }
 
 bool is_keypad_digit(SDL_Scancode scancode) {
-    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) ||
-           scancode == SDL_SCANCODE_KP_PERIOD;
+    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) || scancode == SDL_SCANCODE_KP_PERIOD;
 }
 
 keyboard::Key extended(int scan) { return scan == 0 ? keyboard::Key{} : keyboard::Key{'\0', static_cast<char>(scan)}; }
@@ -314,12 +329,12 @@ struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     Frame frame;
-    uint64_t shown_generation = 0;   // vga::settled_generation() of the frame shown
-    uint64_t looked_at = 0;          // vga::generation() when the screen was last looked at
-    bool shown_any = false;  // a frame of the emulated screen was converted
-    bool redraw = false;     // the window needs the frame again (exposed, resized)
-    bool pending = false;    // a change waits for the next frame slot
-    int still_frames = 0;    // frame slots in a row that found nothing new to show
+    uint64_t shown_generation = 0;  // vga::settled_generation() of the frame shown
+    uint64_t looked_at = 0;         // vga::generation() when the screen was last looked at
+    bool shown_any = false;         // a frame of the emulated screen was converted
+    bool redraw = false;            // the window needs the frame again (exposed, resized)
+    bool pending = false;           // a change waits for the next frame slot
+    int still_frames = 0;           // frame slots in a row that found nothing new to show
     uint64_t frames_converted = 0;
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_frame{};
@@ -328,7 +343,7 @@ struct WindowState {
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* x_display = nullptr;  // SDL's X connection, when on X
 #endif
-    Geometry windowed;       // place and size when not full screen
+    Geometry windowed;  // place and size when not full screen
     bool fullscreen = false;
     bool swallow_text = false;  // the key press just handled also sends its text
     // A right-Alt press held back until its text shows whether it was Alt
@@ -344,9 +359,7 @@ struct WindowState {
 };
 WindowState state;
 
-double seconds_since(Clock::time_point then) {
-    return std::chrono::duration<double>(Clock::now() - then).count();
-}
+double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
 void note_windowed_geometry() {
     if (state.window == nullptr || state.fullscreen) return;
@@ -580,7 +593,8 @@ void window_pump(double seconds) {
     if (state.window == nullptr) return;
     state.keys_came = false;
     state.end_came = false;
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
+    auto deadline = Clock::now() +
+                    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
     look_for_events();
     for (;;) {
         if ((state.pending || state.redraw) && until_next_frame() <= 0) frame_slot();
@@ -660,8 +674,8 @@ bool on_some_display(const Geometry& g) {
     SDL_Rect wanted{g.x, g.y, g.w, g.h};
     for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
         SDL_Rect bounds{}, common{};
-        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &common) &&
-            common.w >= 32 && common.h >= 32)
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_IntersectRect(&wanted, &bounds, &common) && common.w >= 32 &&
+            common.h >= 32)
             return true;
     }
     return false;
@@ -841,9 +855,8 @@ bool window_open() {
 }
 
 const Backend window_backend{
-    "window",    true,          window_open,    window_present,
-    window_pump, window_bell,   window_handoff, window_close,
-    window_next_frame,
+    "window",    true,           window_open,  window_present,    window_pump,
+    window_bell, window_handoff, window_close, window_next_frame,
 };
 
 }  // namespace

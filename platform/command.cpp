@@ -46,7 +46,8 @@ bool split_83(const std::string& name, std::string& base, std::string& extension
     if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
     if (extension.find('.') != std::string::npos) return false;
     for (char c : base + extension) {
-        if (static_cast<unsigned char>(c) <= ' ' || std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos)
+        if (static_cast<unsigned char>(c) <= ' ' ||
+            std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos)
             return false;
     }
     return true;
@@ -94,9 +95,12 @@ std::vector<std::string> directory_listing(const std::vector<std::string>& argum
     bool wide = false;
     for (const auto& argument : arguments) {
         std::string word = upper(argument);
-        if (word == "/W") wide = true;
-        else if (word == "/P") continue;
-        else pattern = argument;
+        if (word == "/W")
+            wide = true;
+        else if (word == "/P")
+            continue;
+        else
+            pattern = argument;
     }
     struct Entry {
         std::string name;  // as DOS shows it
@@ -158,8 +162,8 @@ std::vector<std::string> directory_listing(const std::vector<std::string>& argum
     if (!row.empty()) lines.push_back(row);
     lines.push_back(right(std::to_string(file_count), 9) + " file(s)" + right(with_commas(bytes), 15) + " bytes");
     struct statvfs disc {};
-    unsigned long long free_bytes = statvfs(".", &disc) == 0
-        ? static_cast<unsigned long long>(disc.f_bavail) * disc.f_frsize : 0;
+    unsigned long long free_bytes =
+        statvfs(".", &disc) == 0 ? static_cast<unsigned long long>(disc.f_bavail) * disc.f_frsize : 0;
     lines.push_back(right(with_commas(free_bytes), 32) + " bytes free");
     return lines;
 }

@@ -247,7 +247,8 @@ bool write_all(OpenFile& file, int64_t position, std::span<const uint8_t> bytes)
     const int64_t old_length = info.st_size;
     std::vector<uint8_t> former;
     if (position < old_length) {
-        former.resize(static_cast<size_t>(std::min<int64_t>(old_length - position, static_cast<int64_t>(bytes.size()))));
+        former.resize(
+            static_cast<size_t>(std::min<int64_t>(old_length - position, static_cast<int64_t>(bytes.size()))));
         ssize_t got = ::pread(file.fd, former.data(), former.size(), position);
         former.resize(got > 0 ? static_cast<size_t>(got) : 0);
     }
@@ -303,10 +304,14 @@ bool text_ended(OpenFile& file, bool& ended) {
 }
 
 bool parse_fault_kind(std::string_view word, FaultKind& kind) {
-    if (same_name(word, "open")) kind = FaultKind::open;
-    else if (same_name(word, "write")) kind = FaultKind::write;
-    else if (same_name(word, "delete")) kind = FaultKind::remove;
-    else return false;
+    if (same_name(word, "open"))
+        kind = FaultKind::open;
+    else if (same_name(word, "write"))
+        kind = FaultKind::write;
+    else if (same_name(word, "delete"))
+        kind = FaultKind::remove;
+    else
+        return false;
     return true;
 }
 
@@ -397,7 +402,8 @@ bool read_record(int number, long record, std::span<uint8_t> buffer) {
     const int64_t position = static_cast<int64_t>(record - 1) * file->record_length;
     size_t done = 0;
     while (done < buffer.size()) {
-        ssize_t n = ::pread(file->fd, buffer.data() + done, buffer.size() - done, position + static_cast<int64_t>(done));
+        ssize_t n =
+            ::pread(file->fd, buffer.data() + done, buffer.size() - done, position + static_cast<int64_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return fail(from_errno(errno));
         if (n == 0) break;

@@ -19,13 +19,13 @@ namespace files {
 enum class Error {
     none,
     file_not_found,
-    path_not_found,     // a refused name
-    access_denied,      // read-only file, write-protected disc
+    path_not_found,  // a refused name
+    access_denied,   // read-only file, write-protected disc
     disk_full,
     bad_file_number,    // not open, or open already
     bad_record_number,  // record 0 or below
     input_past_end,
-    device_io,          // anything else the system reports
+    device_io,  // anything else the system reports
 };
 
 const char* error_text(Error error);  // "File not found", ...

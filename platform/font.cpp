@@ -62,8 +62,8 @@ int recognise(const uint8_t rows[glyph_height]) {
     const auto& shapes = tables().by_shape;
     std::array<uint8_t, glyph_height> key;
     std::memcpy(key.data(), rows, glyph_height);
-    auto found = std::lower_bound(shapes.begin(), shapes.end(), key,
-                                  [](const auto& e, const auto& k) { return e.rows < k; });
+    auto found =
+        std::lower_bound(shapes.begin(), shapes.end(), key, [](const auto& e, const auto& k) { return e.rows < k; });
     if (found == shapes.end() || found->rows != key) return -1;
     return found->character;
 }

@@ -60,8 +60,10 @@ bool typed_character(std::string_view text, size_t at, size_t& length, char& key
     length = 1;
     key = text[at];
     if (lead < 0x80) return true;
-    const size_t size = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                      : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    const size_t size = lead >= 0xC2 && lead <= 0xDF   ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
     if (size == 0 || at + size > text.size()) return true;
     char32_t code_point = lead & (0xFF >> (size + 1));
     for (size_t k = 1; k < size; ++k) {
@@ -109,7 +111,8 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
             error = "{" + std::string(word) + " N} needs a code from 1 to 255";
             return false;
         }
-        keyboard::Key key = word == "scan" ? extended(static_cast<int>(code)) : keyboard::Key(1, static_cast<char>(code));
+        keyboard::Key key =
+            word == "scan" ? extended(static_cast<int>(code)) : keyboard::Key(1, static_cast<char>(code));
         out.push_back({Kind::key, key, 0, {}, {}});
         return true;
     }

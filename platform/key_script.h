@@ -17,11 +17,11 @@ enum class Kind { key, wait, ahead, snap, print_screen };
 
 struct Item {
     Kind kind;
-    keyboard::Key key;                  // kind key
-    double seconds = 0;                 // kind wait
-    std::vector<keyboard::Key> keys;    // kind ahead
-    std::string name;                   // kind snap
-    size_t source_at = 0;               // where the item's text begins in the script
+    keyboard::Key key;                // kind key
+    double seconds = 0;               // kind wait
+    std::vector<keyboard::Key> keys;  // kind ahead
+    std::string name;                 // kind snap
+    size_t source_at = 0;             // where the item's text begins in the script
 };
 
 // Parses a script; on a malformed one returns nothing and says why.

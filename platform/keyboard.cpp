@@ -23,7 +23,7 @@ constexpr double never = -std::numeric_limits<double>::infinity();
 struct KeyboardState {
     std::deque<Key> buffer;
     std::deque<key_script::Item> script;
-    std::string script_text;  // as written: its rest goes to the next program
+    std::string script_text;      // as written: its rest goes to the next program
     double next_key_due = never;  // set by {wait S}
     std::optional<int> end_code;  // an end asked for, carried out at the next wait
 };
@@ -102,7 +102,7 @@ void wait_point(Waiting waiting, double until) {
             }
             timer::advance(due - timer::now());
             state.next_key_due = timer::now();  // no rounding left over
-            continue;  // what the {wait} held back runs now
+            continue;                           // what the {wait} held back runs now
         }
         // The head is a key.
         timer::sync();
@@ -131,9 +131,7 @@ void wait_point(Waiting waiting, double until) {
             timer::follow_real_time();
             break;
         case Waiting::timed: wait_for_real_keys(shown, until); break;
-        case Waiting::untimed:
-            wait_for_real_keys(shown, std::numeric_limits<double>::infinity());
-            break;
+        case Waiting::untimed: wait_for_real_keys(shown, std::numeric_limits<double>::infinity()); break;
     }
 }
 

@@ -11,8 +11,8 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "platform/snap.h"
 #include "platform/screen.h"
+#include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
 
@@ -47,8 +47,7 @@ const backend::Backend& choose_backend() {
     bool have_display = *setting("DISPLAY") != '\0' || *setting("WAYLAND_DISPLAY") != '\0';
     if (display.empty()) display = have_display ? "window" : "headless";
     if (display != "window" && display != "headless") {
-        std::fprintf(stderr, "QVL_DISPLAY must be window or headless, not \"%s\"; using headless\n",
-                     display.c_str());
+        std::fprintf(stderr, "QVL_DISPLAY must be window or headless, not \"%s\"; using headless\n", display.c_str());
         display = "headless";
     }
     if (display == "window") {
@@ -60,8 +59,8 @@ const backend::Backend& choose_backend() {
 }
 
 [[noreturn]] void fail_start(std::string_view target, const char* cause) {
-    std::fprintf(stderr, "%s: cannot start %.*s: %s\n", state.name.c_str(),
-                 static_cast<int>(target.size()), target.data(), cause);
+    std::fprintf(stderr, "%s: cannot start %.*s: %s\n", state.name.c_str(), static_cast<int>(target.size()),
+                 target.data(), cause);
     screen::print("");
     screen::print("Cannot start " + std::string(target) + ": " + cause);
     keyboard::wait_for_key(3);

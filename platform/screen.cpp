@@ -73,8 +73,7 @@ void draw_cell(int row, int column, uint8_t ch) {
     if (state.graphics) {
         const vga::ModeInfo& m = vga::mode();
         const uint8_t* glyph = font::glyph(ch);
-        const size_t first = size_t((row - 1) * cell_height) * size_t(m.bytes_per_row) +
-                             size_t(column - 1);
+        const size_t first = size_t((row - 1) * cell_height) * size_t(m.bytes_per_row) + size_t(column - 1);
         for (int p = 0; p < 4; ++p) {
             uint8_t* plane = vga::plane(p);
             const bool lit = (state.colour >> p) & 1;
@@ -154,8 +153,7 @@ void clear() {
     clear_memory();
     state.row = state.column = 1;
     state.past_end = false;
-    timer::charge_pixels(state.graphics ? long(screen_width()) * screen_height()
-                                        : long(column_count) * row_count());
+    timer::charge_pixels(state.graphics ? long(screen_width()) * screen_height() : long(column_count) * row_count());
 }
 
 void set_cursor(int row, int column) {
@@ -172,8 +170,7 @@ int colour() { return state.colour; }
 
 void print(std::string_view text, bool new_line) {
     const long room = state.past_end ? 0 : column_count - state.column + 1;
-    if (!text.empty() && long(text.size()) > room && (state.column != 1 || state.past_end))
-        next_row();
+    if (!text.empty() && long(text.size()) > room && (state.column != 1 || state.past_end)) next_row();
     for (char c : text) {
         if (state.past_end) next_row();
         draw_cell(state.row, state.column, uint8_t(c));
@@ -192,8 +189,7 @@ void print(std::string_view text, bool new_line) {
 void print_integer(long value, bool new_line) {
     std::string text = value < 0 ? "-" : " ";
     // Through unsigned, so the most negative value keeps its digits.
-    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                        : static_cast<unsigned long>(value);
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     text += std::to_string(magnitude);
     text += ' ';
     print(text, new_line);
@@ -267,8 +263,8 @@ void set_palette(int entry, int red, int green, int blue) {
     const uint8_t g = uint8_t(std::clamp(green, 0, 63));
     const uint8_t b = uint8_t(std::clamp(blue, 0, 63));
     vga::set_dac(vga::attribute(entry), r, g, b);
-    trace::event("palette " + std::to_string(entry) + " " + std::to_string(r) + " " +
-                 std::to_string(g) + " " + std::to_string(b));
+    trace::event("palette " + std::to_string(entry) + " " + std::to_string(r) + " " + std::to_string(g) + " " +
+                 std::to_string(b));
 }
 
 Block save_block(int x1, int y1, int x2, int y2) {

@@ -18,7 +18,7 @@ bool graphics();  // which of the two is selected
 int rows();       // 30 or 25
 int columns();    // 80
 
-void clear();  // all colour 0, cursor to row 1, column 1
+void clear();                          // all colour 0, cursor to row 1, column 1
 void set_cursor(int row, int column);  // from 1; out of range is clamped
 int cursor_row();
 int cursor_column();

@@ -20,9 +20,7 @@ struct TimerState {
 };
 TimerState state;
 
-double real_seconds_since_base() {
-    return std::chrono::duration<double>(Clock::now() - state.real_base).count();
-}
+double real_seconds_since_base() { return std::chrono::duration<double>(Clock::now() - state.real_base).count(); }
 
 // Sleeping is only worth it past a couple of milliseconds.
 constexpr double smallest_sleep = 0.002;

@@ -30,9 +30,8 @@ constexpr std::array<ModeInfo, 9> mode_table{{
 
 // Sequencer and graphics controller register numbers.
 constexpr int seq_map_mask = 2;
-constexpr int gc_set_reset = 0, gc_enable_set_reset = 1, gc_colour_compare = 2,
-              gc_rotate = 3, gc_read_map = 4, gc_mode = 5, gc_colour_dont_care = 7,
-              gc_bit_mask = 8;
+constexpr int gc_set_reset = 0, gc_enable_set_reset = 1, gc_colour_compare = 2, gc_rotate = 3, gc_read_map = 4,
+              gc_mode = 5, gc_colour_dont_care = 7, gc_bit_mask = 8;
 
 struct VgaState {
     const ModeInfo* mode = &mode_table[0];
@@ -95,25 +94,21 @@ uint8_t six_bits(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 63)); }
 
 // EGA colour rgbRGB: low bits two thirds, high bits one third.
 std::array<uint8_t, 3> ega_colour(int c) {
-    auto channel = [c](int low, int high) {
-        return six_bits(((c >> low) & 1) * 42 + ((c >> high) & 1) * 21);
-    };
+    auto channel = [c](int low, int high) { return six_bits(((c >> low) & 1) * 42 + ((c >> high) & 1) * 21); };
     return {channel(2, 5), channel(1, 4), channel(0, 3)};
 }
 
-constexpr std::array<uint8_t, 16> standard_attributes{0,  1,  2,  3,  4,  5,  20, 7,
-                                                      56, 57, 58, 59, 60, 61, 62, 63};
+constexpr std::array<uint8_t, 16> standard_attributes{0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 // The 256-colour default: the 16 colours, 16 greys, then three rings of 24
 // hues (strong, moderate and pale) at full, medium and low brightness, and
 // eight blacks.
 void load_default_dac(std::array<std::array<uint8_t, 3>, 256>& dac) {
     for (int i = 0; i < 16; ++i) dac[i] = ega_colour(standard_attributes[i]);
-    constexpr std::array<uint8_t, 16> greys{0,  5,  8,  11, 14, 17, 20, 24,
-                                            28, 32, 36, 40, 45, 50, 56, 63};
+    constexpr std::array<uint8_t, 16> greys{0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
     for (int i = 0; i < 16; ++i) dac[16 + i] = {greys[i], greys[i], greys[i]};
-    constexpr std::array<std::array<int, 5>, 3> saturations{{
-        {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}}};
+    constexpr std::array<std::array<int, 5>, 3> saturations{
+        {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}}};
     constexpr std::array<int, 3> brightness{63, 28, 16};
     int index = 32;
     for (int level : brightness) {
@@ -131,8 +126,7 @@ void load_default_dac(std::array<std::array<uint8_t, 3>, 256>& dac) {
                     case 4: r = lo, g = hi, b = up; break;
                     default: r = lo, g = down, b = hi; break;
                 }
-                dac[index++] = {six_bits(r * level / 63), six_bits(g * level / 63),
-                                six_bits(b * level / 63)};
+                dac[index++] = {six_bits(r * level / 63), six_bits(g * level / 63), six_bits(b * level / 63)};
             }
         }
     }
@@ -274,9 +268,7 @@ bool row_into(Targets&& targets, const uint8_t* read_back, const uint8_t* data, 
     return any;
 }
 
-bool in_window(uint32_t address) {
-    return address >= window_base && address < window_base + window_size;
-}
+bool in_window(uint32_t address) { return address >= window_base && address < window_base + window_size; }
 
 // Where pixel (x, y) lies in the plain bytes, and its bit position, for
 // the interleaved and Hercules layouts.
@@ -327,8 +319,7 @@ void render_planar(std::vector<uint8_t>& out) {
     const uint8_t* p3 = state.planes[3].data();
     uint8_t* at = out.data();
     for (size_t i = 0; i < count; ++i, at += 8) {
-        uint64_t px = spread.of[p0[i]] | spread.of[p1[i]] << 1 | spread.of[p2[i]] << 2 |
-                      spread.of[p3[i]] << 3;
+        uint64_t px = spread.of[p0[i]] | spread.of[p1[i]] << 1 | spread.of[p2[i]] << 2 | spread.of[p3[i]] << 3;
         std::memcpy(at, &px, 8);
     }
 }
@@ -379,7 +370,8 @@ void reset_palette() {
     load_default_dac(state.dac);
     switch (state.mode->number) {
         case 1: state.attributes = {0, 3, 5, 63}; break;  // black, cyan, magenta, white
-        case 2: case 3: state.attributes = {0, 63}; break;  // black, white
+        case 2:
+        case 3: state.attributes = {0, 63}; break;  // black, white
         default: state.attributes = standard_attributes; break;
     }
     if (state.mode->layout != Layout::linear)
@@ -402,9 +394,7 @@ void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
     changed();
 }
 
-std::array<uint8_t, 3> dac(int index) {
-    return index < 0 || index > 255 ? std::array<uint8_t, 3>{} : state.dac[index];
-}
+std::array<uint8_t, 3> dac(int index) { return index < 0 || index > 255 ? std::array<uint8_t, 3>{} : state.dac[index]; }
 
 void set_refresh(bool on) {
     if (state.refresh == on) return;
@@ -625,7 +615,8 @@ void put_pixel(int x, int y, uint8_t colour) {
             uint8_t mask = 0;
             const uint32_t offset = packed_offset(x, y, shift, mask);
             uint8_t& b = state.bytes[offset];
-            if (store(b, uint8_t((b & ~(mask << shift)) | ((colour & mask) << shift)))) bytes_changed(offset, offset + 1);
+            if (store(b, uint8_t((b & ~(mask << shift)) | ((colour & mask) << shift))))
+                bytes_changed(offset, offset + 1);
             break;
         }
     }
@@ -643,8 +634,7 @@ uint8_t pixel(int x, int y) {
             return c;
         }
         case Layout::linear:
-            return state.bytes[m.memory_base - window_base + uint32_t(y) * uint32_t(m.width) +
-                               uint32_t(x)];
+            return state.bytes[m.memory_base - window_base + uint32_t(y) * uint32_t(m.width) + uint32_t(x)];
         default: {
             int shift = 0;
             uint8_t mask = 0;
@@ -656,9 +646,7 @@ uint8_t pixel(int x, int y) {
 
 uint8_t* plane(int p) { return p < 0 || p > 3 ? nullptr : state.planes[p].data(); }
 
-uint8_t* memory(uint32_t address) {
-    return in_window(address) ? &state.bytes[address - window_base] : nullptr;
-}
+uint8_t* memory(uint32_t address) { return in_window(address) ? &state.bytes[address - window_base] : nullptr; }
 
 void touch() { all_changed(); }
 
@@ -671,9 +659,7 @@ void indices(std::vector<uint8_t>& out) {
     switch (m.layout) {
         case Layout::text: render_text(out); break;
         case Layout::planar: render_planar(out); break;
-        case Layout::linear:
-            std::memcpy(out.data(), &state.bytes[m.memory_base - window_base], out.size());
-            break;
+        case Layout::linear: std::memcpy(out.data(), &state.bytes[m.memory_base - window_base], out.size()); break;
         default:
             for (int y = 0; y < m.height; ++y)
                 for (int x = 0; x < m.width; ++x) out[size_t(y) * size_t(m.width) + size_t(x)] = pixel(x, y);
@@ -682,8 +668,7 @@ void indices(std::vector<uint8_t>& out) {
 }
 
 uint32_t rgb_of(uint8_t colour) {
-    const uint8_t entry =
-        state.mode->layout == Layout::linear ? colour : state.attributes[colour & 15];
+    const uint8_t entry = state.mode->layout == Layout::linear ? colour : state.attributes[colour & 15];
     const auto& c = state.dac[entry];
     auto eight = [](uint8_t v) { return uint32_t(v) * 255 / 63; };
     return eight(c[0]) << 16 | eight(c[1]) << 8 | eight(c[2]);
@@ -718,7 +703,8 @@ uint64_t settled_generation() {
     keep(settled.attributes, state.attributes);
     keep(settled.dac, state.dac);
     if (Range& r = settled.planes_written; !r.empty()) {
-        for (int p = 0; p < 4; ++p) differs |= store(&settled.planes[p][r.low], &state.planes[p][r.low], r.high - r.low);
+        for (int p = 0; p < 4; ++p)
+            differs |= store(&settled.planes[p][r.low], &state.planes[p][r.low], r.high - r.low);
         r = {plane_size, 0};
     }
     if (Range& r = settled.bytes_written; !r.empty()) {

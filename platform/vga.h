@@ -27,9 +27,9 @@ struct ModeInfo {
     int number;
     int width, height;  // pixels
     Layout layout;
-    int bits_per_pixel;      // 1 or 2 interleaved, 1 monochrome, 4 planar/text, 8 linear
-    int bytes_per_row;       // of display memory for one scan line
-    uint32_t memory_base;    // physical address of page 0
+    int bits_per_pixel;    // 1 or 2 interleaved, 1 monochrome, 4 planar/text, 8 linear
+    int bytes_per_row;     // of display memory for one scan line
+    uint32_t memory_base;  // physical address of page 0
 };
 
 // The modes of the picture library's table, plus the text mode.
@@ -39,7 +39,7 @@ const ModeInfo& mode();
 
 // Video BIOS services: clear display memory and registers as a mode set
 // does, palette registers, the 256-entry DAC of 6-bit colours, refresh.
-void reset_palette();  // the mode's standard palette
+void reset_palette();                          // the mode's standard palette
 void set_attribute(int index, uint8_t value);  // 0..15 -> DAC index
 uint8_t attribute(int index);
 void set_dac(int index, uint8_t r, uint8_t g, uint8_t b);  // 6-bit each
@@ -89,7 +89,7 @@ void put_pixel(int x, int y, uint8_t colour);
 uint8_t pixel(int x, int y);
 
 // Direct views for tests and tools.
-uint8_t* plane(int p);         // 65536 bytes each
+uint8_t* plane(int p);              // 65536 bytes each
 uint8_t* memory(uint32_t address);  // plain bytes of B000h/B800h/mode 13
 // After changing memory through these views: counts as a change shown.
 void touch();
@@ -99,7 +99,7 @@ void touch();
 int width();
 int height();
 void indices(std::vector<uint8_t>& out);
-uint32_t rgb_of(uint8_t colour);  // 0x00RRGGBB through attribute and DAC
+uint32_t rgb_of(uint8_t colour);       // 0x00RRGGBB through attribute and DAC
 void rgb(std::vector<uint32_t>& out);  // black while refresh is off
 
 // Bumped by every change of what is shown: a byte of display memory or a

@@ -58,12 +58,16 @@ Result edit(const Field& field, std::string text) {
             auto under = position < size ? static_cast<unsigned char>(text[at]) : 0;
             if (position + 1 < size && position < field_length - 1 && under >= 33 && under <= 127) ++position;
         } else if (key == keyboard::keys::del) {
-            if (size <= 1) text.clear();
-            else if (position < size) text.erase(at, 1);
+            if (size <= 1)
+                text.clear();
+            else if (position < size)
+                text.erase(at, 1);
             screen::print_at(field.row, field.column, text + " ");
         } else if (is_typed_character(key)) {
-            if (position < size) text[at] = key[0];
-            else text += key[0];
+            if (position < size)
+                text[at] = key[0];
+            else
+                text += key[0];
             screen::print_at(field.row, field.column + position, key);
             if (position < field_length - 1) ++position;
         } else if (key == "\b") {

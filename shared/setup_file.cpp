@@ -20,9 +20,7 @@ std::span<const uint8_t> bytes_of(const std::string& text) {
 
 std::string field(std::string_view text) { return dos_text::padded(text, record_length); }
 
-Records default_records() {
-    return {field("CALLEDFROM=SELF"), field("MENUMODE=NORMAL"), field("COMMANDLINE=NONE")};
-}
+Records default_records() { return {field("CALLEDFROM=SELF"), field("MENUMODE=NORMAL"), field("COMMANDLINE=NONE")}; }
 
 int count_records() {
     if (!open_setup_file()) return -1;

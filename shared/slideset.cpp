@@ -14,9 +14,7 @@ Record empty_record() {
     return record;
 }
 
-bool has_signature(const Record& record) {
-    return std::equal(signature.begin(), signature.end(), record.begin());
-}
+bool has_signature(const Record& record) { return std::equal(signature.begin(), signature.end(), record.begin()); }
 
 std::string field_text(const Record& record, Field field) {
     return std::string(record.begin() + field.offset, record.begin() + field.offset + field.size);

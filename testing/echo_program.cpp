@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
     if (std::getenv("QVL_ECHO_FLUSH") != nullptr) keyboard::flush_keys(15);
     for (;;) {
         keyboard::Key key;
-        while ((key = keyboard::read_key()).empty()) {
-        }
+        while ((key = keyboard::read_key()).empty()) {}
         std::string codes;
         for (char c : key) {
             if (!codes.empty()) codes += ' ';

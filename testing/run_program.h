@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // a forked program ends without touching it: only the process that made it
 // removes it.
 class ScratchRoot {
-public:
+  public:
     static ScratchRoot& instance() {
         static ScratchRoot root;
         return root;
@@ -48,8 +48,8 @@ public:
         // to its owner first, so that all of it can go.
         std::error_code error;
         fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
-        for (auto it = fs::recursive_directory_iterator(path_, error); !error && it != fs::recursive_directory_iterator();
-             it.increment(error)) {
+        for (auto it = fs::recursive_directory_iterator(path_, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
             if (it->is_directory(error) && !it->is_symlink(error))
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
             error.clear();
@@ -57,7 +57,7 @@ public:
         fs::remove_all(path_, error);
     }
 
-private:
+  private:
     ScratchRoot() = default;
     fs::path path_;
     pid_t owner_ = -1;
@@ -130,8 +130,7 @@ inline void make_writable(const fs::path& path) {
 // QVL_SNAP_DIR=dir and QVL_TRACE=dir/trace.log, plus `env`, and `args`;
 // what it writes to stderr is kept in Run::errors.
 inline Run run_program(const fs::path& program, const fs::path& dir, const std::string& keys,
-                       const std::vector<std::string>& args = {},
-                       const std::map<std::string, std::string>& env = {}) {
+                       const std::vector<std::string>& args = {}, const std::map<std::string, std::string>& env = {}) {
     Run run;
     run.dir = dir;
     int error_pipe[2];
@@ -162,8 +161,10 @@ inline Run run_program(const fs::path& program, const fs::path& dir, const std::
     }
     char buffer[4096];
     for (ssize_t n; (n = read(error_pipe[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) run.errors.append(buffer, static_cast<size_t>(n));
-        else if (errno != EINTR) break;
+        if (n > 0)
+            run.errors.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
     }
     close(error_pipe[0]);
     int status = 0;

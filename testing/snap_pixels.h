@@ -16,8 +16,8 @@ namespace testing_support {
 
 struct SnapPixels {
     int width = 0, height = 0;
-    std::vector<uint8_t> indices;                    // row by row; empty when unreadable
-    std::vector<std::array<uint8_t, 3>> palette;     // 8-bit RGB of each colour number
+    std::vector<uint8_t> indices;                 // row by row; empty when unreadable
+    std::vector<std::array<uint8_t, 3>> palette;  // 8-bit RGB of each colour number
     uint8_t at(int x, int y) const { return indices[size_t(y) * size_t(width) + size_t(x)]; }
 };
 

@@ -13,7 +13,7 @@
 namespace testing_support {
 
 class WindowSuite : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { start_xserver(); }
     static void TearDownTestSuite() { stop_xserver(); }
     void SetUp() override {

@@ -61,8 +61,7 @@ std::vector<uint8_t> read_gzip(const std::string& path) {
 }
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 void take_glyphs(ConsoleFont& font, const std::vector<uint8_t>& bytes, size_t at, size_t count,
@@ -113,8 +112,7 @@ void read_psf2(ConsoleFont& font, const std::vector<uint8_t>& bytes) {
     if (bytes.size() < 32) fail("font file is cut short");
     uint32_t header = le32(bytes, 8), flags = le32(bytes, 12), count = le32(bytes, 16);
     uint32_t per_glyph = le32(bytes, 20), height = le32(bytes, 24), width = le32(bytes, 28);
-    if (height != rows_per_glyph || width != 8 || per_glyph != rows_per_glyph)
-        fail("the font is not 8x16");
+    if (height != rows_per_glyph || width != 8 || per_glyph != rows_per_glyph) fail("the font is not 8x16");
     take_glyphs(font, bytes, header, count, per_glyph);
     if ((flags & 1) == 0) fail("the font has no Unicode table");
     size_t at = header + size_t(count) * per_glyph;
@@ -143,8 +141,7 @@ ConsoleFont read_font(const std::string& path) {
     ConsoleFont font;
     if (bytes.size() >= 4 && bytes[0] == 0x36 && bytes[1] == 0x04)
         read_psf1(font, bytes);
-    else if (bytes.size() >= 4 && bytes[0] == 0x72 && bytes[1] == 0xB5 && bytes[2] == 0x4A &&
-             bytes[3] == 0x86)
+    else if (bytes.size() >= 4 && bytes[0] == 0x72 && bytes[1] == 0xB5 && bytes[2] == 0x4A && bytes[3] == 0x86)
         read_psf2(font, bytes);
     else
         fail(path + " is not a PSF font");
@@ -156,15 +153,27 @@ ConsoleFont read_font(const std::string& path) {
 std::optional<Glyph> drawn_glyph(uint8_t c) {
     Glyph g{};
     switch (c) {
-        case 0x00: case 0x20: case 0xFF: return g;
-        case 0xB0: for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0x88 : 0x22; return g;
-        case 0xB1: for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0xAA : 0x55; return g;
-        case 0xB2: for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0x77 : 0xDD; return g;
+        case 0x00:
+        case 0x20:
+        case 0xFF: return g;
+        case 0xB0:
+            for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0x88 : 0x22;
+            return g;
+        case 0xB1:
+            for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0xAA : 0x55;
+            return g;
+        case 0xB2:
+            for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0x77 : 0xDD;
+            return g;
         case 0xDB: g.fill(0xFF); return g;
-        case 0xDC: for (int r = 8; r < 16; ++r) g[r] = 0xFF; return g;
+        case 0xDC:
+            for (int r = 8; r < 16; ++r) g[r] = 0xFF;
+            return g;
         case 0xDD: g.fill(0xF0); return g;
         case 0xDE: g.fill(0x0F); return g;
-        case 0xDF: for (int r = 0; r < 8; ++r) g[r] = 0xFF; return g;
+        case 0xDF:
+            for (int r = 0; r < 8; ++r) g[r] = 0xFF;
+            return g;
         default: return std::nullopt;
     }
 }
@@ -193,8 +202,7 @@ std::optional<Glyph> find_glyph(const std::vector<ConsoleFont>& fonts, char32_t 
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: fontgen <font.psf.gz> [<more fonts.psf.gz>...] <out font_data.cpp>\n");
+        std::fprintf(stderr, "usage: fontgen <font.psf.gz> [<more fonts.psf.gz>...] <out font_data.cpp>\n");
         return 2;
     }
     std::vector<ConsoleFont> fonts;
@@ -217,8 +225,7 @@ int main(int argc, char** argv) {
             char32_t u = cp437::unicode(uint8_t(c));
             g = find_glyph(fonts, u);
             if (!g) {
-                std::snprintf(line, sizeof line, "no glyph for character %02Xh (U+%04X) in ", c,
-                              unsigned(u));
+                std::snprintf(line, sizeof line, "no glyph for character %02Xh (U+%04X) in ", c, unsigned(u));
                 fail(line + font_names);
             }
         }

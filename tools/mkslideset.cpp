@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/vga.h"
 #include "tools/demo_slideset.h"
 #include "tools/slideset_writer.h"
-#include "platform/vga.h"
 
 namespace {
 
@@ -100,13 +100,20 @@ bool parse_description(const fs::path& path, Description& d, std::string& error)
         std::string rest;
         std::getline(words >> std::ws, rest);
         auto where = [&] { return path.string() + ":" + std::to_string(number) + ": "; };
-        if (word == "name") d.name = rest;
-        else if (word == "settings") d.settings = rest;
-        else if (word == "tutorial") d.tutorial = rest;
-        else if (word == "title") d.title = rest;
-        else if (word == "subtitle") d.subtitle = rest;
-        else if (word == "settings-text") d.settings_text = rest;
-        else if (word == "tutorial-text") d.tutorial_text = rest;
+        if (word == "name")
+            d.name = rest;
+        else if (word == "settings")
+            d.settings = rest;
+        else if (word == "tutorial")
+            d.tutorial = rest;
+        else if (word == "title")
+            d.title = rest;
+        else if (word == "subtitle")
+            d.subtitle = rest;
+        else if (word == "settings-text")
+            d.settings_text = rest;
+        else if (word == "tutorial-text")
+            d.tutorial_text = rest;
         else if (word == "colours") {
             std::istringstream hex(rest);
             std::array<pictures::Rgb, 16> colours{};
@@ -149,7 +156,8 @@ bool make_slideset(const fs::path& description, const fs::path& png_dir, slidese
     if (!d.tutorial_text.empty() && !read_lines(here / d.tutorial_text, s.tutorial, error)) return false;
 
     std::vector<pictures::Rgb> palette;
-    if (d.colours) palette.assign(d.colours->begin(), d.colours->end());
+    if (d.colours)
+        palette.assign(d.colours->begin(), d.colours->end());
     else {
         // The graphics screen's standard colours.
         vga::set_mode(12);

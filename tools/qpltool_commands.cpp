@@ -15,11 +15,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/dos_text.h"
-#include "platform/files.h"
 #include "pictures/picture_routines.h"
 #include "pictures/qpl.h"
 #include "pictures/qpl_encoder.h"
+#include "platform/dos_text.h"
+#include "platform/files.h"
 #include "platform/vga.h"
 
 namespace qpltool {
@@ -208,7 +208,7 @@ std::string cannot_read(const std::string& path, const std::string& why) {
 // and hands the component the source's own name: the file is read where it
 // is, nothing is copied.
 class InPlace {
-public:
+  public:
     explicit InPlace(const std::string& path) {
         why_ = unreadable(path);
         if (!why_.empty()) return;
@@ -237,8 +237,7 @@ public:
         reset_library();
         files::reset();
         if (home_ >= 0) {
-            if (::fchdir(home_) != 0)
-                std::fprintf(output.err, "qpltool: cannot go back to the current directory\n");
+            if (::fchdir(home_) != 0) std::fprintf(output.err, "qpltool: cannot go back to the current directory\n");
             ::close(home_);
         }
     }
@@ -249,7 +248,7 @@ public:
     const std::string& why() const { return why_; }
     std::string name() const { return name_ + '\0'; }  // as the component takes names
 
-private:
+  private:
     int home_ = -1;
     std::string name_, why_;
 };
@@ -258,7 +257,7 @@ std::string word_text(int16_t v) { return std::to_string(v); }
 
 void print_header(const PictureHeader& h) {
     std::fprintf(output.out, "flags %02Xh (%s layout%s)\n", h.flags, h.nibble() ? "nibble" : "byte-row",
-                h.has_palette() ? ", palette block" : "");
+                 h.has_palette() ? ", palette block" : "");
     std::fprintf(output.out, "information byte %u\n", h.info_byte);
     std::fprintf(output.out, "last parcel %u\n", h.last_parcel);
     for (int k = 0; k <= h.last_parcel && k < max_parcels; ++k)
@@ -273,7 +272,7 @@ void print_header(const PictureHeader& h) {
 // the entries point at, each read on its own, so that the rest of the file
 // (which may be large) is never read.
 class Library {
-public:
+  public:
     explicit Library(const std::string& path) { fd_ = open_regular(path, why_); }
     ~Library() {
         if (fd_ >= 0) ::close(fd_);
@@ -296,7 +295,7 @@ public:
         return true;
     }
 
-private:
+  private:
     int fd_ = -1;
     std::string why_;
 };
@@ -326,11 +325,11 @@ int cmd_list(const std::vector<std::string>& args) {
             continue;
         }
         PictureHeader h = parse_header(head);
-        std::string position = std::to_string(h.x1) + "," + std::to_string(h.y1) + "-" + std::to_string(h.x2) +
-                               "," + std::to_string(h.y2);
+        std::string position =
+            std::to_string(h.x1) + "," + std::to_string(h.y1) + "-" + std::to_string(h.x2) + "," + std::to_string(h.y2);
         std::string size = std::to_string(h.x2 - h.x1 + 1) + "x" + std::to_string(h.y2 - h.y1 + 1);
         std::fprintf(output.out, "%-3d %-8s %10u %-9s %-22s %-9s %d\n", i + 1, name.c_str(), offset,
-                    h.nibble() ? "nibble" : "byte-row", position.c_str(), size.c_str(), h.last_parcel + 1);
+                     h.nibble() ? "nibble" : "byte-row", position.c_str(), size.c_str(), h.last_parcel + 1);
     }
     return exit_ok;
 }
@@ -370,8 +369,8 @@ struct Shown {
 
 // Shows the picture on a cleared screen through the component, as the
 // programs show theirs.
-Shown show_on_screen(const std::string& path, Kind kind, const std::string& name, const ModeEntry& mode,
-                     int background, int16_t x, int16_t y, PictureHeader* placed = nullptr) {
+Shown show_on_screen(const std::string& path, Kind kind, const std::string& name, const ModeEntry& mode, int background,
+                     int16_t x, int16_t y, PictureHeader* placed = nullptr) {
     clear_screen(mode, background);
     InPlace space(path);
     if (!space.ready()) return {false, cannot_read(path, space.why())};
@@ -403,8 +402,8 @@ int cmd_render(const std::vector<std::string>& args) {
     if (*kind == Kind::picture_file && pos.size() != 2) usage("render of a .QPX file takes no NAME");
     const ModeEntry& mode = mode_option(words);
     long background = 0;
-    if (auto c = words.option("--background"); c && (!parse_int(*c, background) || background < 0 ||
-                                                       background >= mode.colours))
+    if (auto c = words.option("--background");
+        c && (!parse_int(*c, background) || background < 0 || background >= mode.colours))
         usage("--background " + *c + ": a colour number of mode " + std::to_string(mode.number) + " (0 to " +
               std::to_string(mode.colours - 1) + ")");
     int16_t x = 800, y = 0;  // beyond the last column: the stored position
@@ -528,8 +527,7 @@ int cmd_build(const std::vector<std::string>& args) {
                 size_t eq = pos[i].find('=');
                 if (eq == std::string::npos) usage(pos[i] + ": library pictures are given as NAME=IMAGE.png");
                 std::string name = pos[i].substr(0, eq);
-                if (!valid_picture_name(name))
-                    usage(pos[i] + ": a picture name is 1 to 8 letters and digits");
+                if (!valid_picture_name(name)) usage(pos[i] + ": a picture name is 1 to 8 letters and digits");
                 name = upper(name);
                 for (const auto& e : entries)
                     if (e.name == name) usage(pos[i] + ": the name " + name + " is given twice");

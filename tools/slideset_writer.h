@@ -21,9 +21,9 @@ struct Slide {
 };
 
 struct Slideset {
-    std::string name;         // ABC gives the marker file ABC.QVL
-    slideset::Record record;  // names the settings and tutorial files
-    std::string marker_tail;  // what follows the record in the marker file
+    std::string name;                   // ABC gives the marker file ABC.QVL
+    slideset::Record record;            // names the settings and tutorial files
+    std::string marker_tail;            // what follows the record in the marker file
     std::vector<std::string> settings;  // one line per record
     std::vector<Slide> slides;
     std::vector<std::string> tutorial;  // lines; blank records fill the rest

@@ -36,7 +36,7 @@ inline const fs::path menu_stand_in = fs::path(QVL_TEST_PROGRAM_DIR) / "qvl_menu
 // A scratch current directory for one test, removed with everything in it
 // when the test ends.
 class Scratch {
-public:
+  public:
     explicit Scratch(const std::string& label) : dir_(testing_support::scratch_dir("catalogue-" + label)) {}
     ~Scratch() {
         std::error_code ignored;
@@ -48,7 +48,7 @@ public:
     const fs::path& path() const { return dir_; }
     fs::path operator/(const std::string& name) const { return dir_ / name; }
 
-private:
+  private:
     fs::path dir_;
 };
 
@@ -83,9 +83,7 @@ inline void write_setup(const Scratch& dir, const std::string& caller) {
                setup::field(caller) + setup::field("MENUMODE=NORMAL") + setup::field("COMMANDLINE=NONE"));
 }
 
-inline void add_menu_stand_in(const Scratch& dir) {
-    fs::copy_file(menu_stand_in, dir / "QVLMENU.EXE");
-}
+inline void add_menu_stand_in(const Scratch& dir) { fs::copy_file(menu_stand_in, dir / "QVLMENU.EXE"); }
 
 inline Result run_viewer(const Scratch& dir, const std::string& keys,
                          const std::map<std::string, std::string>& env = {}) {

@@ -37,9 +37,18 @@ TEST(CataloguePages, EachItemShowsItsFifteenRecordsOnItsRows) {
         int first_row;
     };
     const std::vector<Case> cases = {
-        {"1", 17, 15},          {"2", 33, 15},          {"3", 49, 15},          {"4", 65, 15},
-        {"5", 81, 2},           {"6", 97, 2},           {"{PgDn}1", 113, 15},   {"{PgDn}2", 129, 15},
-        {"{PgDn}3", 145, 15},   {"{PgDn}4", 161, 15},   {"{PgDn}5", 177, 2},    {"{PgDn}6", 193, 2},
+        {"1", 17, 15},
+        {"2", 33, 15},
+        {"3", 49, 15},
+        {"4", 65, 15},
+        {"5", 81, 2},
+        {"6", 97, 2},
+        {"{PgDn}1", 113, 15},
+        {"{PgDn}2", 129, 15},
+        {"{PgDn}3", 145, 15},
+        {"{PgDn}4", 161, 15},
+        {"{PgDn}5", 177, 2},
+        {"{PgDn}6", 193, 2},
         {"{PgDn}{PgUp}1", 17, 15},
     };
     for (const Case& c : cases) {
@@ -242,16 +251,15 @@ TEST(CataloguePages, WithoutTheTextAnItemKeyShowsTheNoticeAndThenThePageItCameFr
     fs::copy_file(built_library, dir / "KORVAN.QPL");
     Result run = run_viewer(dir, "xxx{PgDn}{ahead 3ab}{snap notice}x{snap back}{PgDn}{snap still}{Esc}x");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(rows(run, "notice"),
-              (std::vector<std::string>{
-                  "The text file KORVAN.CAT is incomplete or missing - therefore no text is",
-                  "available! You should reload this file into the current directory from the",
-                  "distribution disc after you quit using the catalogue.",
-                  "",
-                  "You can still continue to view the pictures of Zivevazedas now.",
-                  "",
-                  "Press any key to return to page 1...",
-              }));
+    EXPECT_EQ(rows(run, "notice"), (std::vector<std::string>{
+                                       "The text file KORVAN.CAT is incomplete or missing - therefore no text is",
+                                       "available! You should reload this file into the current directory from the",
+                                       "distribution disc after you quit using the catalogue.",
+                                       "",
+                                       "You can still continue to view the pictures of Zivevazedas now.",
+                                       "",
+                                       "Press any key to return to page 1...",
+                                   }));
     // The notice's flush took the keys typed after the item key, so the
     // notice waited for a key of its own; page 2 is drawn again without its
     // label, and stays the page.
@@ -268,8 +276,8 @@ TEST(CataloguePages, APictureThatFailsPrintsItsTextAndTheLoopGoesOn) {
     lay_out_numbered(dir);
     const std::string build = std::string(QVL_BIN_DIR) + "/qpltool extract " + (dir / "KORVAN.QPL").string() +
                               " page1 " + (dir / "page1.png").string() + " >/dev/null 2>&1 && " + QVL_BIN_DIR +
-                              "/qpltool build " + (dir / "KORVAN.QPL").string() + " page1=" +
-                              (dir / "page1.png").string() + " >/dev/null 2>&1";
+                              "/qpltool build " + (dir / "KORVAN.QPL").string() +
+                              " page1=" + (dir / "page1.png").string() + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(build.c_str()), 0);
     Result run = run_viewer(dir, "{snap title}xx{PgDn}{snap two}{PgUp}{snap one}{Esc}x");
     EXPECT_EQ(run.exit_code, 0);

@@ -81,7 +81,7 @@ struct CheckCase {
     // Up to page 1, or the order form. Without the text the title page
     // stays for a second key, where the notice would have been.
     std::vector<Screen> screens;
-    bool text_shown;              // key 1 on page 1 shows the item, or the text-unavailable notice
+    bool text_shown;  // key 1 on page 1 shows the item, or the text-unavailable notice
     // What the directory holds afterwards: -1 absent, else the length.
     long text_length_after;
     long library_length_after;  // -2: as built
@@ -94,36 +94,84 @@ constexpr long absent = -1, as_built = -2;
 const long full_length = 304L * 73;
 
 const std::vector<CheckCase> check_cases = {
-    {"exactly 304 records", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); }, "",
-     {Screen::title, Screen::notice, Screen::page}, true, full_length, as_built, 0},
+    {"exactly 304 records",
+     [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
+     "",
+     {Screen::title, Screen::notice, Screen::page},
+     true,
+     full_length,
+     as_built,
+     0},
     {"one byte short of 304 records",
-     [](const Scratch& d) { lay_out(d, numbered_catalogue(304).substr(0, full_length - 1)); }, "",
-     {Screen::length_notice, Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, full_length - 1,
-     as_built, 2},
-    {"400 records", [](const Scratch& d) { lay_out(d, numbered_catalogue(400)); }, "",
-     {Screen::title, Screen::notice, Screen::page}, true, 400L * 73, as_built, 0},
+     [](const Scratch& d) { lay_out(d, numbered_catalogue(304).substr(0, full_length - 1)); },
+     "",
+     {Screen::length_notice, Screen::files_notice_extra, Screen::title, Screen::title, Screen::page},
+     false,
+     full_length - 1,
+     as_built,
+     2},
+    {"400 records",
+     [](const Scratch& d) { lay_out(d, numbered_catalogue(400)); },
+     "",
+     {Screen::title, Screen::notice, Screen::page},
+     true,
+     400L * 73,
+     as_built,
+     0},
     {"no KORVAN.CAT",
      [](const Scratch& d) {
          lay_out(d, "");
          fs::remove(d / "KORVAN.CAT");
      },
-     "", {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, absent, as_built, 1},
-    {"an empty KORVAN.CAT", [](const Scratch& d) { lay_out(d, ""); }, "",
-     {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, absent, as_built, 1},
-    {"no korvan.qpl", [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "",
-     {Screen::files_notice_extra, Screen::library_notice, Screen::title, Screen::title, Screen::page}, false, full_length, absent,
+     "",
+     {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page},
+     false,
+     absent,
+     as_built,
+     1},
+    {"an empty KORVAN.CAT",
+     [](const Scratch& d) { lay_out(d, ""); },
+     "",
+     {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page},
+     false,
+     absent,
+     as_built,
+     1},
+    {"no korvan.qpl",
+     [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); },
+     "",
+     {Screen::files_notice_extra, Screen::library_notice, Screen::title, Screen::title, Screen::page},
+     false,
+     full_length,
+     absent,
      2},
     {"an empty korvan.qpl",
      [](const Scratch& d) {
          write_file(d / "KORVAN.CAT", numbered_catalogue(304));
          write_file(d / "KORVAN.QPL", "");
      },
-     "", {Screen::files_notice_extra, Screen::library_notice, Screen::title, Screen::title, Screen::page}, false, full_length,
-     absent, 2},
-    {"KORVAN.CAT fails to open", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
-     "open:KORVAN.CAT", {Screen::files_notice, Screen::form}, false, full_length, as_built, 1},
-    {"korvan.qpl fails to open", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
-     "open:KORVAN.QPL", {Screen::files_notice, Screen::form}, false, full_length, as_built, 1},
+     "",
+     {Screen::files_notice_extra, Screen::library_notice, Screen::title, Screen::title, Screen::page},
+     false,
+     full_length,
+     absent,
+     2},
+    {"KORVAN.CAT fails to open",
+     [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
+     "open:KORVAN.CAT",
+     {Screen::files_notice, Screen::form},
+     false,
+     full_length,
+     as_built,
+     1},
+    {"korvan.qpl fails to open",
+     [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
+     "open:KORVAN.QPL",
+     {Screen::files_notice, Screen::form},
+     false,
+     full_length,
+     as_built,
+     1},
     // The failing delete sets 1, then the next step sets 2: pictures only,
     // and the empty file the open made stays, as it could not be deleted.
     {"the empty KORVAN.CAT cannot be deleted",
@@ -131,11 +179,21 @@ const std::vector<CheckCase> check_cases = {
          lay_out(d, "");
          fs::remove(d / "KORVAN.CAT");
      },
-     "delete:KORVAN.CAT", {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page}, false, 0, as_built, 1},
+     "delete:KORVAN.CAT",
+     {Screen::files_notice_extra, Screen::title, Screen::title, Screen::page},
+     false,
+     0,
+     as_built,
+     1},
     // Here the 2 comes first and the failing delete's 1 stays.
     {"the empty korvan.qpl cannot be deleted",
-     [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "delete:KORVAN.QPL",
-     {Screen::files_notice, Screen::form}, false, full_length, 0, 1},
+     [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); },
+     "delete:KORVAN.QPL",
+     {Screen::files_notice, Screen::form},
+     false,
+     full_length,
+     0,
+     1},
 };
 
 long length_of(const fs::path& path) { return fs::exists(path) ? static_cast<long>(fs::file_size(path)) : absent; }
@@ -153,7 +211,8 @@ TEST(CatalogueFileCheck, EveryOutcomeShowsItsScreensAndLeavesOnlyWhatWasThere) {
         if (!c.faults.empty()) env["QVL_FAULTS"] = c.faults;
         Result run = run_viewer(dir, keys, env);
         EXPECT_EQ(run.exit_code, 0);
-        for (size_t i = 0; i < c.screens.size(); ++i) expect_screen(run, "s" + std::to_string(i), c.screens[i], c.label);
+        for (size_t i = 0; i < c.screens.size(); ++i)
+            expect_screen(run, "s" + std::to_string(i), c.screens[i], c.label);
 
         if (reaches_page) {
             if (c.text_shown) {
@@ -226,17 +285,25 @@ TEST(CatalogueStartUpNotices, EachBeepsAfterItsOwnLinesAndBeforeTheRest) {
     };
     const std::vector<std::string> length_notice{"KORVAN.CAT has incorrect number of lines...",
                                                  "Only pictures can be displayed !"};
-    const std::vector<std::string> library_notice{
-        "The Korvan pictures file : KORVAN.QPL is missing from directory!", "                       or",
-        "An error has prevented the picture library from opening!"};
+    const std::vector<std::string> library_notice{"The Korvan pictures file : KORVAN.QPL is missing from directory!",
+                                                  "                       or",
+                                                  "An error has prevented the picture library from opening!"};
     const std::vector<Case> cases = {
-        {"incorrect length", [](const Scratch& d) { lay_out(d, numbered_catalogue(303)); }, "",
+        {"incorrect length",
+         [](const Scratch& d) { lay_out(d, numbered_catalogue(303)); },
+         "",
          {length_notice, files_notice_head}},
-        {"no KORVAN.CAT", [](const Scratch& d) { fs::copy_file(built_library, d / "KORVAN.QPL"); }, "",
+        {"no KORVAN.CAT",
+         [](const Scratch& d) { fs::copy_file(built_library, d / "KORVAN.QPL"); },
+         "",
          {files_notice_head}},
-        {"KORVAN.CAT fails to open", [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
-         "open:KORVAN.CAT", {files_notice_head}},
-        {"no korvan.qpl", [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); }, "",
+        {"KORVAN.CAT fails to open",
+         [](const Scratch& d) { lay_out(d, numbered_catalogue(304)); },
+         "open:KORVAN.CAT",
+         {files_notice_head}},
+        {"no korvan.qpl",
+         [](const Scratch& d) { write_file(d / "KORVAN.CAT", numbered_catalogue(304)); },
+         "",
          {files_notice_head, library_notice}},
     };
     for (const Case& c : cases) {
@@ -262,8 +329,10 @@ TEST(CatalogueTextColour, StaysLightRedForTheRestOfTheRunAfterAStartUpNotice) {
     for (const Case& c : {Case{"no notice", true, 'f'}, Case{"after the notice", false, 'c'}}) {
         SCOPED_TRACE(c.label);
         Scratch dir("colour");
-        if (c.text) lay_out_numbered(dir);
-        else fs::copy_file(built_library, dir / "KORVAN.QPL");
+        if (c.text)
+            lay_out_numbered(dir);
+        else
+            fs::copy_file(built_library, dir / "KORVAN.QPL");
         const std::string keys = std::string(c.text ? "" : "x") + "xx{snap page}1{snap item}x{Esc}x";
         Result run = run_viewer(dir, keys);
         EXPECT_EQ(run.exit_code, 0);

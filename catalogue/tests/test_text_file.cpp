@@ -7,9 +7,9 @@
 #include <array>
 
 #include "catalogue/catalogue_text.h"
-#include "platform/files.h"
-#include "pictures/qpl.h"
 #include "catalogue/tests/support.h"
+#include "pictures/qpl.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -34,15 +34,16 @@ TEST(CatalogueText, BlocksOfSixteenRecordsOf71CharactersAndALineEnd) {
     EXPECT_EQ(record(file, 1), "first line" + std::string(61, ' ') + "\r\n");
     EXPECT_EQ(record(file, 2), "  second" + std::string(63, ' ') + "\r\n");
     for (int r = 3; r <= 16; ++r) EXPECT_EQ(record(file, r), std::string(71, ' ') + "\r\n") << r;
-    EXPECT_EQ(record(file, 17).substr(0, 10), "first line");  // page 1 item 1
+    EXPECT_EQ(record(file, 17).substr(0, 10), "first line");   // page 1 item 1
     EXPECT_EQ(record(file, 193).substr(0, 10), "first line");  // page 2 item 6
 }
 
 TEST(CatalogueText, CharactersBecomeTheirCodePageBytes) {
     std::string file, error;
     ASSERT_TRUE(catalogue_text::build(source_with("£12.50 é ░ ☺ ü\n"), file, error)) << error;
-    EXPECT_EQ(record(file, 1).substr(0, 14), "\x9C"
-                                             "12.50 \x82 \xB0 \x01 \x81");
+    EXPECT_EQ(record(file, 1).substr(0, 14),
+              "\x9C"
+              "12.50 \x82 \xB0 \x01 \x81");
 }
 
 TEST(CatalogueText, LongerCataloguesAreBuiltWhole) {
@@ -92,8 +93,8 @@ TEST(CatalogueText, TheToolWritesTheFileWholeOrLeavesItAlone) {
     write_file(dir / "bad.txt", source_with(std::string(80, 'x') + "\n"));
     write_file(dir / "OUT.CAT", "what was there");
     auto run = [&](const std::string& source) {
-        const std::string command = tool + " " + (dir / source).string() + " " + (dir / "OUT.CAT").string() + " 2>" +
-                                    (dir / "errors").string();
+        const std::string command =
+            tool + " " + (dir / source).string() + " " + (dir / "OUT.CAT").string() + " 2>" + (dir / "errors").string();
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -137,8 +138,8 @@ TEST(CatalogueFiles, TheBuiltLibraryHoldsTheThreePagesForMode12) {
         const char* name;
         int x1, y1, x2, y2;
     };
-    for (Expected e : {Expected{"page0", 32, 16, 631, 477}, Expected{"page1", 0, 0, 639, 479},
-                       Expected{"page2", 0, 0, 639, 479}}) {
+    for (Expected e :
+         {Expected{"page0", 32, 16, 631, 477}, Expected{"page1", 0, 0, 639, 479}, Expected{"page2", 0, 0, 639, 479}}) {
         std::array<int16_t, 7> info{};
         ASSERT_EQ(pictures::qpl_info(info, std::string(e.name) + '\0'), -1) << e.name;
         EXPECT_EQ(info[0], 12) << e.name;  // made for screen mode 12

@@ -70,8 +70,8 @@ TEST(GuideViewer, PagesThroughTheGuideAndStopsAtItsEnds) {
         std::string snap;
         int top;
     };
-    const Expect expected[] = {{"start", 1}, {"up-at-start", 1}, {"down", 2},  {"page2", 25}, {"page3", 38},
-                               {"past-end", 38}, {"home", 1},      {"end", 38}, {"up", 37}};
+    const Expect expected[] = {{"start", 1},     {"up-at-start", 1}, {"down", 2}, {"page2", 25}, {"page3", 38},
+                               {"past-end", 38}, {"home", 1},        {"end", 38}, {"up", 37}};
     for (const Expect& e : expected) {
         EXPECT_EQ(row(run, e.snap, 2), "LINE " + std::to_string(e.top)) << e.snap;
         int bottom = std::min(60, e.top + 22);
@@ -87,7 +87,10 @@ TEST(GuideViewer, PagesThroughTheGuideAndStopsAtItsEnds) {
 
 TEST(GuideViewer, AShortGuideFitsOnOnePageAndShowsCodePage437) {
     Scratch scratch("guide-short");
-    write_file(scratch.dir / "manual.asc", "\xC9\xCD\xBB Guide\r\nPrice \x9C" "5\r\n" + std::string(90, 'w') + "\r\n");
+    write_file(scratch.dir / "manual.asc",
+               "\xC9\xCD\xBB Guide\r\nPrice \x9C"
+               "5\r\n" +
+                   std::string(90, 'w') + "\r\n");
     Result run = testing_support::run_program(program, scratch.dir, "{End}{PgDn}{snap page}{Esc}");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(row(run, "page", 2), "╔═╗ Guide");

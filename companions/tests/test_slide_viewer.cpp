@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "companions/slide_viewer.h"
-#include "tools/slideset_writer.h"
 #include "companions/tests/support.h"
 #include "testing/snap_pixels.h"
+#include "tools/slideset_writer.h"
 
 namespace {
 
@@ -71,7 +71,8 @@ TEST(SlideViewer, PagesThroughTheSlidesWithTheStatusRow) {
     write_setup(scratch.dir, "CALLEDFROM=SELF", "MENUMODE=TEACH", "TEACH:ZIVANAT");
     const std::set<std::string> before = files_in(scratch.dir);
     Result run = testing_support::run_program(
-        program, scratch.dir, "{snap first}{PgUp}{PgDn}{snap second}{PgDn}{snap third}{PgDn}{Home}{snap home}{End}{Esc}");
+        program, scratch.dir,
+        "{snap first}{PgUp}{PgDn}{snap second}{PgDn}{snap third}{PgDn}{Home}{snap home}{End}{Esc}");
     EXPECT_EQ(run.exit_code, 0);
 
     const std::string trace = run.trace();
@@ -157,7 +158,8 @@ TEST(SlideViewer, NoSlidesetOrNoUsableLibraryIsAClearNotice) {
              write_slideset(d);
              fs::remove(d / "TESTSET.QPL");
          },
-         "The slides of TESTSET.SET cannot be shown:", "its picture library TESTSET.QPL is missing from this directory."},
+         "The slides of TESTSET.SET cannot be shown:",
+         "its picture library TESTSET.QPL is missing from this directory."},
         {"library that is no library",
          [](const fs::path& d) {
              write_slideset(d);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/demo_slideset.h"
 #include "shared/setup_file.h"
 #include "shared/slideset.h"
 #include "testing/run_program.h"
 #include "testing/snap_text.h"
+#include "tools/demo_slideset.h"
 
 namespace installer_tests {
 
@@ -40,12 +40,12 @@ inline fs::path slideset_dir(const std::string& label) {
 
 // A setup file whose caller record says who started the installer.
 inline void write_setup(const fs::path& dir, const std::string& caller) {
-    write_file(dir / "QVLSETUP.INI", setup::field(caller) + setup::field("MENUMODE=NORMAL") +
-                                         setup::field("COMMANDLINE=NONE"));
+    write_file(dir / "QVLSETUP.INI",
+               setup::field(caller) + setup::field("MENUMODE=NORMAL") + setup::field("COMMANDLINE=NONE"));
 }
 
 inline Result run_installer(const fs::path& dir, const std::string& keys, const std::vector<std::string>& args = {},
-                         const std::map<std::string, std::string>& env = {}) {
+                            const std::map<std::string, std::string>& env = {}) {
     return testing_support::run_program(program, dir, keys, args, env);
 }
 

@@ -66,10 +66,14 @@ TEST(CheckNameCharacters, AllowedAndRefusedNames) {
         bool allowed;
     };
     const Case cases[] = {
-        {"ABC.QVL", true},      {"abc09.QVL", true},   {"(){}@#$%.QVL", true}, {"^&!-_,~.QVL", true},
-        {"*.QVL", true},        {"A*.QVL", false},     {"*.QV", false},        {"A B.QVL", false},
-        {"T:MINE.QVL", false},  {"A?B.QVL", false},    {"A/B.QVL", false},     {"A+B.QVL", false},
-        {"A\xE9.QVL", false},   {std::string("A\0B.QVL", 7), false},           {"A\"B.QVL", false},
+        {"ABC.QVL", true},      {"abc09.QVL", true},
+        {"(){}@#$%.QVL", true}, {"^&!-_,~.QVL", true},
+        {"*.QVL", true},        {"A*.QVL", false},
+        {"*.QV", false},        {"A B.QVL", false},
+        {"T:MINE.QVL", false},  {"A?B.QVL", false},
+        {"A/B.QVL", false},     {"A+B.QVL", false},
+        {"A\xE9.QVL", false},   {std::string("A\0B.QVL", 7), false},
+        {"A\"B.QVL", false},
     };
     for (const Case& c : cases) {
         installer::reset();
@@ -157,10 +161,9 @@ TEST(CommandLine, TooLongNameIsCutAndAskedAbout) {
     std::vector<std::string> shown = rows(run, "question");
     ASSERT_GE(shown.size(), 6u);
     std::vector<std::string> tail(shown.end() - 7, shown.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{
-                        "TOO MANY or NO characters in <filename> - changed to: ABCDEFGH.QVL", "",
-                        "Unclear request made. Please check:-", "", "INSTALL ABCDEFGH.QVL", "",
-                        "Is this what you want to do...(y/n?)"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"TOO MANY or NO characters in <filename> - changed to: ABCDEFGH.QVL", "",
+                                              "Unclear request made. Please check:-", "", "INSTALL ABCDEFGH.QVL", "",
+                                              "Is this what you want to do...(y/n?)"}));
     int question_row = static_cast<int>(shown.size()) - 4;
     EXPECT_EQ(colour_at(run, "question", question_row, 1), 'c');
     // N ends the program at once: no abort line, nothing installed.
@@ -169,9 +172,9 @@ TEST(CommandLine, TooLongNameIsCutAndAskedAbout) {
 
     fs::path quiet = slideset_dir("too-long-quiet");
     run = run_installer(quiet, "x{snap question}N", {"IN:ABCDEFGHIJ"});
-    EXPECT_EQ(rows(run, "question"), (std::vector<std::string>{"", "Unclear request made. Please check:-", "",
-                                                                "INSTALL ABCDEFGH.QVL", "",
-                                                                "Is this what you want to do...(y/n?)"}));
+    EXPECT_EQ(rows(run, "question"),
+              (std::vector<std::string>{"", "Unclear request made. Please check:-", "", "INSTALL ABCDEFGH.QVL", "",
+                                        "Is this what you want to do...(y/n?)"}));
 }
 
 TEST(CommandLine, UnnamedSlidesetAborts) {
@@ -185,11 +188,11 @@ TEST(CommandLine, UnnamedSlidesetAborts) {
     run = run_installer(dir, "x{snap aborted}", {"IN:?"});
     std::vector<std::string> shown = rows(run, "aborted");
     // The name "?" is kept, so the character test has its say as well.
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "REPORT OPTION IS ON : (Qvl_ctrl.exe is running ...)", std::string(51, '-'),
-                         "Install new slideset: [ ? ] into control database.",
-                         "XXX WARNING XXX : You have not named the slideset - can't do anything!",
-                         "Bad characters in filename...", "", abort_line}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"REPORT OPTION IS ON : (Qvl_ctrl.exe is running ...)", std::string(51, '-'),
+                                        "Install new slideset: [ ? ] into control database.",
+                                        "XXX WARNING XXX : You have not named the slideset - can't do anything!",
+                                        "Bad characters in filename...", "", abort_line}));
     EXPECT_EQ(count_of(run.trace(), " beep\n"), 2);
     EXPECT_FALSE(present(dir / "QVL_CTRL.DTA"));
 }
@@ -199,11 +202,11 @@ TEST(CommandLine, QuestionMarkInTheNameFailsTheChecks) {
     Result run = run_installer(dir, "x{snap aborted}", {"IN:A?B"});
     EXPECT_EQ(run.exit_code, 0);
     std::vector<std::string> shown = rows(run, "aborted");
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "REPORT OPTION IS ON : (Qvl_ctrl.exe is running ...)", std::string(51, '-'),
-                         "Install new slideset: [ A?B ] into control database.",
-                         "XXX WARNING XXX : You have included '?' in the wrong place - cant install!",
-                         "Bad characters in filename...", "", abort_line}));
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"REPORT OPTION IS ON : (Qvl_ctrl.exe is running ...)", std::string(51, '-'),
+                                        "Install new slideset: [ A?B ] into control database.",
+                                        "XXX WARNING XXX : You have included '?' in the wrong place - cant install!",
+                                        "Bad characters in filename...", "", abort_line}));
     EXPECT_EQ(colour_at(run, "aborted", 5, 1), 'c');
     EXPECT_FALSE(present(dir / "QVL_CTRL.DTA"));
 }
@@ -226,9 +229,9 @@ TEST(CommandLine, YesToAnUnclearNameGoesAhead) {
     fs::path dir = slideset_dir("yes");
     Result run = run_installer(dir, "xy{snap end}", {"IN:IN"});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(rows(run, "end"), (std::vector<std::string>{"", "Unclear request made. Please check:-", "",
-                                                          "INSTALL IN.QVL", "", "Is this what you want to do...(y/n?)",
-                                                          "INSTALL FAILED !"}));
+    EXPECT_EQ(rows(run, "end"),
+              (std::vector<std::string>{"", "Unclear request made. Please check:-", "", "INSTALL IN.QVL", "",
+                                        "Is this what you want to do...(y/n?)", "INSTALL FAILED !"}));
     EXPECT_NE(run.trace().find("create IN.QVL"), std::string::npos);
     EXPECT_FALSE(present(dir / "IN.QVL"));
 }
@@ -248,8 +251,9 @@ TEST(CommandLine, UninstallIsRefusedAndTheMenuOpens) {
     write_file(dir / "QVL_CTRL.DTA", read_file(dir / "ABC.QVL").substr(0, 136));
     Result run = run_installer(dir, "x{snap refusal}y{snap menu}{Esc}y", {"OUT:ABC"});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(rows(run, "refusal"),
-              (std::vector<std::string>{"Uninstalling Slidesets is disabled in this BASIC slide-management system..!"}));
+    EXPECT_EQ(
+        rows(run, "refusal"),
+        (std::vector<std::string>{"Uninstalling Slidesets is disabled in this BASIC slide-management system..!"}));
     EXPECT_EQ(row(run, "menu", 8), "       KEY      TASK");
     EXPECT_EQ(read_file(dir / "QVL_CTRL.DTA"), read_file(dir / "ABC.QVL").substr(0, 136));
 }

@@ -38,63 +38,124 @@ struct InstallCase {
     std::string label;
     std::function<void(const fs::path&)> prepare;
     bool installs;
-    std::string report;              // a row the progress report shows
-    std::vector<std::string> gone;   // files that must not be there afterwards
-    std::vector<std::string> kept;   // files that must be there, as prepared
+    std::string report;             // a row the progress report shows
+    std::vector<std::string> gone;  // files that must not be there afterwards
+    std::vector<std::string> kept;  // files that must be there, as prepared
 };
 
 const std::string nul6(6, ' ');
 
 const InstallCase install_cases[] = {
-    {"demo", [](const fs::path&) {}, true, "Slideset name and details have been added to Qvl_ctrl.dta database!", {}, {}},
-    {"marker missing", [](const fs::path& d) { fs::remove(d / "ABC.QVL"); }, false,
-     "Cant find usable file :  ABC.QVL   in current directory!", {"ABC.QVL"}, {}},
-    {"marker empty", [](const fs::path& d) { write_file(d / "ABC.QVL", ""); }, false,
-     "Cant find usable file :  ABC.QVL   in current directory!", {"ABC.QVL"}, {}},
+    {"demo",
+     [](const fs::path&) {},
+     true,
+     "Slideset name and details have been added to Qvl_ctrl.dta database!",
+     {},
+     {}},
+    {"marker missing",
+     [](const fs::path& d) { fs::remove(d / "ABC.QVL"); },
+     false,
+     "Cant find usable file :  ABC.QVL   in current directory!",
+     {"ABC.QVL"},
+     {}},
+    {"marker empty",
+     [](const fs::path& d) { write_file(d / "ABC.QVL", ""); },
+     false,
+     "Cant find usable file :  ABC.QVL   in current directory!",
+     {"ABC.QVL"},
+     {}},
     {"marker without signature",
      [](const fs::path& d) {
          slideset::Record r = demo_slideset::record();
          r[3] = 'X';
          write_marker(d, "ABC.QVL", r);
      },
-     false, "THE named .QVL file just found HAS NOT IDENTIFIED itself as a QVL file!", {}, {"ABC.QVL"}},
+     false,
+     "THE named .QVL file just found HAS NOT IDENTIFIED itself as a QVL file!",
+     {},
+     {"ABC.QVL"}},
     {"marker shorter than a record",
-     [](const fs::path& d) { write_file(d / "ABC.QVL", first_record(d / "ABC.QVL").substr(0, 100)); }, false,
-     "Cant get file data from QVL header file!", {}, {"ABC.QVL"}},
-    {"settings missing", [](const fs::path& d) { fs::remove(d / "ABC.SET"); }, false,
-     "Cant find usable file :  ABC.SET" + nul6 + "   in current directory!", {"ABC.SET"}, {}},
-    {"settings empty", [](const fs::path& d) { write_file(d / "ABC.SET", ""); }, false,
-     "Cant find usable file :  ABC.SET" + nul6 + "   in current directory!", {"ABC.SET"}, {}},
-    {"settings read-only", [](const fs::path& d) { make_read_only(d / "ABC.SET"); }, true, "FOUND OKAY!", {}, {"ABC.SET"}},
-    {"library missing", [](const fs::path& d) { fs::remove(d / "ABC.QPL"); }, false,
-     "Unable to find usable file : ABC.QPL  in current directory!", {"ABC.QPL"}, {}},
-    {"library empty", [](const fs::path& d) { write_file(d / "ABC.QPL", ""); }, false,
-     "Unable to find usable file : ABC.QPL  in current directory!", {"ABC.QPL"}, {}},
-    {"tutorial missing", [](const fs::path& d) { fs::remove(d / "ABC.TUT"); }, false,
-     "Cant find usable file :  ABC.TUT" + nul6 + "   in current directory!", {"ABC.TUT"}, {}},
-    {"tutorial one byte long", [](const fs::path& d) { write_file(d / "ABC.TUT", std::string(34401, ' ')); }, false,
-     "ABC.TUT" + nul6 + " is corrupt : wrong number of records!", {}, {"ABC.TUT"}},
-    {"tutorial one record short", [](const fs::path& d) { write_file(d / "ABC.TUT", std::string(34314, ' ')); },
-     false, "ABC.TUT" + nul6 + " is corrupt : wrong number of records!", {}, {"ABC.TUT"}},
+     [](const fs::path& d) { write_file(d / "ABC.QVL", first_record(d / "ABC.QVL").substr(0, 100)); },
+     false,
+     "Cant get file data from QVL header file!",
+     {},
+     {"ABC.QVL"}},
+    {"settings missing",
+     [](const fs::path& d) { fs::remove(d / "ABC.SET"); },
+     false,
+     "Cant find usable file :  ABC.SET" + nul6 + "   in current directory!",
+     {"ABC.SET"},
+     {}},
+    {"settings empty",
+     [](const fs::path& d) { write_file(d / "ABC.SET", ""); },
+     false,
+     "Cant find usable file :  ABC.SET" + nul6 + "   in current directory!",
+     {"ABC.SET"},
+     {}},
+    {"settings read-only",
+     [](const fs::path& d) { make_read_only(d / "ABC.SET"); },
+     true,
+     "FOUND OKAY!",
+     {},
+     {"ABC.SET"}},
+    {"library missing",
+     [](const fs::path& d) { fs::remove(d / "ABC.QPL"); },
+     false,
+     "Unable to find usable file : ABC.QPL  in current directory!",
+     {"ABC.QPL"},
+     {}},
+    {"library empty",
+     [](const fs::path& d) { write_file(d / "ABC.QPL", ""); },
+     false,
+     "Unable to find usable file : ABC.QPL  in current directory!",
+     {"ABC.QPL"},
+     {}},
+    {"tutorial missing",
+     [](const fs::path& d) { fs::remove(d / "ABC.TUT"); },
+     false,
+     "Cant find usable file :  ABC.TUT" + nul6 + "   in current directory!",
+     {"ABC.TUT"},
+     {}},
+    {"tutorial one byte long",
+     [](const fs::path& d) { write_file(d / "ABC.TUT", std::string(34401, ' ')); },
+     false,
+     "ABC.TUT" + nul6 + " is corrupt : wrong number of records!",
+     {},
+     {"ABC.TUT"}},
+    {"tutorial one record short",
+     [](const fs::path& d) { write_file(d / "ABC.TUT", std::string(34314, ' ')); },
+     false,
+     "ABC.TUT" + nul6 + " is corrupt : wrong number of records!",
+     {},
+     {"ABC.TUT"}},
     {"no tutorial distributed",
      [](const fs::path& d) {
          write_marker(d, "ABC.QVL", without_tutorial());
          fs::remove(d / "ABC.TUT");
      },
-     true, "No need to check for a TUTORIAL - none distributed for this slideset!", {"ABC.TUT"}, {}},
+     true,
+     "No need to check for a TUTORIAL - none distributed for this slideset!",
+     {"ABC.TUT"},
+     {}},
     {"no tutorial distributed, a bad one lying there",
      [](const fs::path& d) {
          write_marker(d, "ABC.QVL", without_tutorial());
          write_file(d / "ABC.TUT", "x");
      },
-     true, "No need to check for a TUTORIAL - none distributed for this slideset!", {}, {"ABC.TUT"}},
+     true,
+     "No need to check for a TUTORIAL - none distributed for this slideset!",
+     {},
+     {"ABC.TUT"}},
     {"flag 0 with a strange tutorial name",
      [](const fs::path& d) {
          slideset::Record r = without_tutorial();
          slideset::set_field(r, slideset::tutorial_name_field, "../../X?.TUT", '\0');
          write_marker(d, "ABC.QVL", r);
      },
-     true, "No need to check for a TUTORIAL - none distributed for this slideset!", {}, {}},
+     true,
+     "No need to check for a TUTORIAL - none distributed for this slideset!",
+     {},
+     {}},
     {"settings name without .SET",
      [](const fs::path& d) {
          slideset::Record r = demo_slideset::record();
@@ -102,10 +163,16 @@ const InstallCase install_cases[] = {
          write_marker(d, "ABC.QVL", r);
          fs::rename(d / "ABC.SET", d / "ABC.DAT");
      },
-     false, "Unable to find usable file : QPL  in current directory!", {"QPL"}, {}},
+     false,
+     "Unable to find usable file : QPL  in current directory!",
+     {"QPL"},
+     {}},
     {"long marker file, only its head is copied",
-     [](const fs::path& d) { write_marker(d, "ABC.QVL", demo_slideset::record(), std::string(5000, 'z')); }, true,
-     "FOUND OKAY!", {}, {}},
+     [](const fs::path& d) { write_marker(d, "ABC.QVL", demo_slideset::record(), std::string(5000, 'z')); },
+     true,
+     "FOUND OKAY!",
+     {},
+     {}},
 };
 
 TEST(Install, CaseTableWithReportsOffAndOn) {
@@ -131,8 +198,10 @@ TEST(Install, CaseTableWithReportsOffAndOn) {
                 EXPECT_EQ(shown.back(), "INSTALL FAILED !");
                 EXPECT_EQ(colour_at(run, "end", static_cast<int>(shown.size()), 1), 'c');
             }
-            if (!reports) EXPECT_EQ(shown, c.installs ? banner : failed);
-            else EXPECT_TRUE(contains_row(shown, c.report)) << c.report;
+            if (!reports)
+                EXPECT_EQ(shown, c.installs ? banner : failed);
+            else
+                EXPECT_TRUE(contains_row(shown, c.report)) << c.report;
             for (const auto& name : c.gone) EXPECT_FALSE(present(dir / name)) << name;
             for (const auto& [name, bytes] : prepared) EXPECT_EQ(read_file(dir / name), bytes) << name;
             if (present(dir / "ABC.SET")) make_writable(dir / "ABC.SET");
@@ -213,13 +282,13 @@ TEST(Install, FailingRecordWriteShowsTheWriteFailureScreen) {
     fs::path dir = slideset_dir("write-fault");
     Result run = run_installer(dir, "x{snap write}y", {"IN:abc"}, {{"QVL_FAULTS", "write:QVL_CTRL.DTA"}});
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(rows(run, "write"),
-              (std::vector<std::string>{"Can't install - check: Is disc write-protected..?",
-                                        "Unable to WRITE file to disc...", "",
-                                        "SLIDEINS.EXE must not be run from a floppy disc.",
-                                        "Please copy all files into a single directory (\\QVLVIEW) onto your",
-                                        "hard disc and then run SLIDEINS.EXE from that drive and directory!", "",
-                                        "Press anykey to quit...!"}));
+    EXPECT_EQ(
+        rows(run, "write"),
+        (std::vector<std::string>{
+            "Can't install - check: Is disc write-protected..?", "Unable to WRITE file to disc...", "",
+            "SLIDEINS.EXE must not be run from a floppy disc.",
+            "Please copy all files into a single directory (\\QVLVIEW) onto your",
+            "hard disc and then run SLIDEINS.EXE from that drive and directory!", "", "Press anykey to quit...!"}));
     EXPECT_EQ(colour_at(run, "write", 1, 1), 'c');
     // Neither an empty control database nor a part of one is left behind.
     EXPECT_FALSE(present(dir / "QVL_CTRL.DTA"));
@@ -261,8 +330,10 @@ TEST(Install, ControlDatabaseFaultsStopBeforeAnyTest) {
         Result run = run_installer(dir, "", {"IN:abc"}, {{"QVL_FAULTS", c.fault}});
         EXPECT_EQ(run.exit_code, 0) << c.fault;
         EXPECT_EQ(count_of(run.trace(), "wait 4.000"), 1) << c.fault;
-        if (c.old_kept) EXPECT_EQ(read_file(dir / "QVL_CTRL.DTA"), old) << c.fault;
-        else EXPECT_FALSE(present(dir / "QVL_CTRL.DTA")) << c.fault;
+        if (c.old_kept)
+            EXPECT_EQ(read_file(dir / "QVL_CTRL.DTA"), old) << c.fault;
+        else
+            EXPECT_FALSE(present(dir / "QVL_CTRL.DTA")) << c.fault;
     }
 }
 

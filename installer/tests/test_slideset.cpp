@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "installer/tests/support.h"
 #include "platform/files.h"
 #include "shared/slideset.h"
-#include "installer/tests/support.h"
 
 namespace {
 

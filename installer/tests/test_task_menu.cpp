@@ -64,10 +64,13 @@ TEST(TaskMenu, HelpScreensForEveryTask) {
         int last_row;
     };
     const Case cases[] = {
-        {1, "?", "Help on : INSTALL slideset.", "THE PREVIOUS SLIDESET IS UNINSTALLED. NOTHING IS DELETED FROM THE DISC.", 20},
-        {2, "/", "Help on : UN-INSTALL slideset.", "option, you can delete this also; (might be wise to back it up first!)", 18},
+        {1, "?", "Help on : INSTALL slideset.",
+         "THE PREVIOUS SLIDESET IS UNINSTALLED. NOTHING IS DELETED FROM THE DISC.", 20},
+        {2, "/", "Help on : UN-INSTALL slideset.",
+         "option, you can delete this also; (might be wise to back it up first!)", 18},
         {3, "?", "Help on : INSTALL ALL", "hard-disc.", 8},
-        {4, "/", "Help on : DIAGNOSTICS", "OPTION, THEN TRY RE-INSTALLING THE SLIDESET YOU ARE HAVING PROBLEMS WITH.", 14},
+        {4, "/", "Help on : DIAGNOSTICS", "OPTION, THEN TRY RE-INSTALLING THE SLIDESET YOU ARE HAVING PROBLEMS WITH.",
+         14},
         {5, "?", "Help on : QUIT", "invoked.", 7},
         {6, "?", "Help on : PROGRESS REPORT", "may assist in tracking down problems if they occur .", 7},
         {7, "/", "Help on : PROGRESS REPORT DELAY", "operation fails.", 9},
@@ -92,16 +95,16 @@ TEST(TaskMenu, InstallHelpInFull) {
     Result run = run_installer(dir, "?{snap help}x{Esc}y");
     std::vector<std::string> shown = rows(run, "help");
     ASSERT_EQ(shown.size(), 23u);
-    EXPECT_EQ(std::vector<std::string>(shown.begin() + 3, shown.begin() + 13),
-              (std::vector<std::string>{
-                  std::string(27, '-'),
-                  "All slidesets to be used by Quillovant must be represented by having a filename",
-                  "included in a special control database: QVL_CTRL.DTA.  This database and all",
-                  "files associated with a slideset must exist in the current directory on your",
-                  "hard-disc. To install or re-install a slideset, ensure the following files have",
-                  "been copied into the current directory from the distribution discs:-", "",
-                  "<slideset>.QVL   <slideset>.SET   <slideset>.QPL", "                and if it exists: <slideset>.TUT",
-                  "...where <slideset> is the slideset name upto 8 chars ."}));
+    EXPECT_EQ(
+        std::vector<std::string>(shown.begin() + 3, shown.begin() + 13),
+        (std::vector<std::string>{
+            std::string(27, '-'), "All slidesets to be used by Quillovant must be represented by having a filename",
+            "included in a special control database: QVL_CTRL.DTA.  This database and all",
+            "files associated with a slideset must exist in the current directory on your",
+            "hard-disc. To install or re-install a slideset, ensure the following files have",
+            "been copied into the current directory from the distribution discs:-", "",
+            "<slideset>.QVL   <slideset>.SET   <slideset>.QPL", "                and if it exists: <slideset>.TUT",
+            "...where <slideset> is the slideset name upto 8 chars ."}));
 }
 
 TEST(TaskMenu, EscapeAsksBeforeQuitting) {
@@ -131,13 +134,16 @@ TEST(TaskMenu, RefusedTasksChangeNothing) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {2, {"UNINSTALL is not possible with this basic slideset management software!",
-             "Please read the HELP screen for the Uninstall option...", "Press any key..."}},
-        {3, {"INSTALL ALL is not possible with this basic slideset management software!",
-             "Please read the HELP screen for the INSTALL ALL option...", "Press any key..."}},
-        {4, {"DIAGNOSTICS is LIMITED with this basic slideset management software!",
-             "It is only available by setting report and delay options!",
-             "Please read the HELP screen for the DIAGNOSTICS option...", "Press any key..."}},
+        {2,
+         {"UNINSTALL is not possible with this basic slideset management software!",
+          "Please read the HELP screen for the Uninstall option...", "Press any key..."}},
+        {3,
+         {"INSTALL ALL is not possible with this basic slideset management software!",
+          "Please read the HELP screen for the INSTALL ALL option...", "Press any key..."}},
+        {4,
+         {"DIAGNOSTICS is LIMITED with this basic slideset management software!",
+          "It is only available by setting report and delay options!",
+          "Please read the HELP screen for the DIAGNOSTICS option...", "Press any key..."}},
     };
     for (const Case& c : cases) {
         fs::path dir = slideset_dir("refused");
@@ -285,11 +291,11 @@ TEST(MenuInstall, FailureShowsInstallFailedAndTheMenuReturns) {
 TEST(MenuInstall, BadCharactersAskForAKeyAndTheMenuReturns) {
     fs::path dir = slideset_dir("menu-bad");
     Result run = run_installer(dir, "{Enter}a:b{Enter}x{snap asked}y{snap menu}{Esc}y");
-    EXPECT_EQ(rows(run, "asked"),
-              (std::vector<std::string>{"Quillovant for the PC - Basic Slideset Installation software.", "",
-                                        "Attempting to install Slideset...", "",
-                                        "Sorry - bad filename or operation failed - aborting ...", "",
-                                        "Please press any key..."}));
+    EXPECT_EQ(
+        rows(run, "asked"),
+        (std::vector<std::string>{
+            "Quillovant for the PC - Basic Slideset Installation software.", "", "Attempting to install Slideset...",
+            "", "Sorry - bad filename or operation failed - aborting ...", "", "Please press any key..."}));
     EXPECT_EQ(row(run, "menu", 8), "       KEY      TASK");
     EXPECT_EQ(run.trace().find("QVL_CTRL.DTA"), std::string::npos);
 }
@@ -319,7 +325,8 @@ std::vector<double> wait_times(const std::string& trace, const std::string& what
 TEST(MenuInstall, DelayShowsEveryReportAlone) {
     fs::path dir = slideset_dir("menu-delay");
     // Option 6 on, option 7 on, back to task 1.
-    Result run = run_installer(dir, downs(5) + "{Enter}{Down}{Enter}{Down}{Enter}abc{Enter}{snap p}x{snap done}y{snap menu}{Esc}y");
+    Result run = run_installer(
+        dir, downs(5) + "{Enter}{Down}{Enter}{Down}{Enter}abc{Enter}{snap p}x{snap done}y{snap menu}{Esc}y");
     EXPECT_EQ(read_file(dir / "QVL_CTRL.DTA"), read_file(dir / "ABC.QVL").substr(0, 136));
     // The screen was cleared after the last report: the banner stands alone.
     EXPECT_EQ(rows(run, "done"), (std::vector<std::string>{std::string(46, '='), "Slideset has been Installed  okay !",
@@ -342,8 +349,10 @@ struct StartCase {
 };
 
 TEST(StartAndLeave, SetupFileDecidesCommandLineAndWayOut) {
-    const std::string self = setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=NORMAL") + setup::field("COMMANDLINE=NONE");
-    const std::string menu = setup::field("CALLEDFROM=QVLMENU") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:ABC");
+    const std::string self =
+        setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=NORMAL") + setup::field("COMMANDLINE=NONE");
+    const std::string menu =
+        setup::field("CALLEDFROM=QVLMENU") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:ABC");
     const std::string inside = setup::field("XX=QVLMENUYY") + setup::field("") + setup::field("");
     const StartCase cases[] = {
         {"no setup file", "none", true, false},

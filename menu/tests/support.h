@@ -44,11 +44,9 @@ struct FixturePicture {
 };
 inline const std::vector<FixturePicture> fixture_pictures = [] {
     std::vector<FixturePicture> all{
-        {"QVLFRONT", 8, 10, 624, 468, 8},  {"QVLTITLE", 100, 10, 440, 122, 10},
-        {"MENUQVL", 17, 156, 160, 120, 1}, {"MENUUSER", 211, 136, 77, 141, 2},
-        {"MENUSLID", 320, 136, 139, 141, 3}, {"MENUKORV", 484, 134, 121, 145, 4},
-        {"MENUTUT", 17, 354, 120, 76, 5},  {"MENUQUIT", 484, 330, 117, 101, 6},
-        {"QVLQUIT2", 448, 316, 112, 100, 7},
+        {"QVLFRONT", 8, 10, 624, 468, 8},   {"QVLTITLE", 100, 10, 440, 122, 10}, {"MENUQVL", 17, 156, 160, 120, 1},
+        {"MENUUSER", 211, 136, 77, 141, 2}, {"MENUSLID", 320, 136, 139, 141, 3}, {"MENUKORV", 484, 134, 121, 145, 4},
+        {"MENUTUT", 17, 354, 120, 76, 5},   {"MENUQUIT", 484, 330, 117, 101, 6}, {"QVLQUIT2", 448, 316, 112, 100, 7},
     };
     for (int n = 0; n <= 9; ++n) all.push_back({nullptr, 120, 70, 400, 60, 9});
     for (int n = 1; n <= 4; ++n) all.push_back({nullptr, 320, 136, 101, 105, 11, pictures::Layout::nibble});
@@ -94,12 +92,14 @@ struct Cleanup {
         std::error_code ignored;
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
         for (auto& entry : fs::directory_iterator(dir, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
+            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                            ignored);
         fs::remove_all(dir, ignored);
     }
 };
 
-inline Result run_menu(const fs::path& dir, const std::string& keys, const std::map<std::string, std::string>& env = {}) {
+inline Result run_menu(const fs::path& dir, const std::string& keys,
+                       const std::map<std::string, std::string>& env = {}) {
     return testing_support::run_program(program, dir, keys, {}, env);
 }
 

@@ -3,11 +3,11 @@
 // needs it, and draws.
 #include <unistd.h>
 
+#include "menu/menu.h"
+#include "menu/tests/support.h"
+#include "pictures/qpl.h"
 #include "platform/dos_text.h"
 #include "platform/files.h"
-#include "menu/menu.h"
-#include "pictures/qpl.h"
-#include "menu/tests/support.h"
 #include "platform/vga.h"
 
 namespace menu_tests {
@@ -19,8 +19,10 @@ struct Place {
 };
 
 std::vector<Place> shown_pictures() {
-    std::vector<Place> all{{"QVLFRONT", 8, 10, 631, 477}, {"QVLTITLE", 100, 10, 539, 131},
-                           {"QVLQUIT2", 448, 316, 559, 415}, {"MENUQUIT", 484, 330, 600, 430}};
+    std::vector<Place> all{{"QVLFRONT", 8, 10, 631, 477},
+                           {"QVLTITLE", 100, 10, 539, 131},
+                           {"QVLQUIT2", 448, 316, 559, 415},
+                           {"MENUQUIT", 484, 330, 600, 430}};
     // The panels shown at their stored places fill their highlight rectangles
     // (panel 5's frame is the one the menu draws again, one row short of it).
     for (int n = 0; n < 5; ++n) {

@@ -17,8 +17,8 @@ struct OptionCase {
     const char* keys;  // typed in the main menu
     std::function<void(const fs::path&)> prepare;
     Outcome outcome;
-    std::string marks;                 // what the started stand-ins wrote
-    std::vector<std::string> absent;   // files that must not be there afterwards
+    std::string marks;                // what the started stand-ins wrote
+    std::vector<std::string> absent;  // files that must not be there afterwards
     std::string record_1 = "CALLEDFROM=QVLMENU";
 };
 
@@ -30,54 +30,85 @@ const std::vector<OptionCase> option_cases = {
     {"1 present", "{Enter}", [](auto& d) { present(d, "QVLVIEW.EXE"); }, Outcome::started, "started QVLVIEW.EXE\n", {}},
     {"1 missing", "{Enter}", [](auto&) {}, Outcome::missing_files, "", {"QVLVIEW.EXE"}},
     {"1 empty", "{Enter}", [](auto& d) { empty(d, "QVLVIEW.EXE"); }, Outcome::missing_files, "", {}},
-    {"2 present", "2{Enter}",
+    {"2 present",
+     "2{Enter}",
      [](auto& d) {
          manual(d);
          present(d, "QVLman.EXE");
      },
-     Outcome::started, "started QVLman.EXE\n", {}},
+     Outcome::started,
+     "started QVLman.EXE\n",
+     {}},
     {"2 viewer missing", "2{Enter}", [](auto& d) { manual(d); }, Outcome::missing_files, "", {"QVLman.EXE"}},
-    {"2 viewer empty", "2{Enter}",
+    {"2 viewer empty",
+     "2{Enter}",
      [](auto& d) {
          manual(d);
          empty(d, "QVLman.EXE");
      },
-     Outcome::missing_files, "", {}},
-    {"2 manual missing: the menu again", "2{Enter}",
+     Outcome::missing_files,
+     "",
+     {}},
+    {"2 manual missing: the menu again",
+     "2{Enter}",
      [](auto& d) {
          present(d, "QVLman.EXE");
          present(d, "QVLMENU.EXE");
      },
-     Outcome::missing_manual, "started QVLMENU.EXE\n", {"manual.asc"}},
-    {"2 manual empty: the menu again", "2{Enter}",
+     Outcome::missing_manual,
+     "started QVLMENU.EXE\n",
+     {"manual.asc"}},
+    {"2 manual empty: the menu again",
+     "2{Enter}",
      [](auto& d) {
          empty(d, "manual.asc");
          present(d, "QVLman.EXE");
          present(d, "QVLMENU.EXE");
      },
-     Outcome::missing_manual, "started QVLMENU.EXE\n", {}},
-    {"3 slide management", "3{Enter}",
+     Outcome::missing_manual,
+     "started QVLMENU.EXE\n",
+     {}},
+    {"3 slide management",
+     "3{Enter}",
      [](auto& d) {
          present(d, "QVL_CTRL.EXE");
          present(d, "SLIDEINS.EXE");
      },
-     Outcome::started, "started QVL_CTRL.EXE\n", {}},
-    {"3 the installer when there is no slide management", "3{Enter}",
-     [](auto& d) { present(d, "SLIDEINS.EXE"); }, Outcome::started, "started SLIDEINS.EXE\n", {"QVL_CTRL.EXE"}},
-    {"3 an empty slide management is deleted", "3{Enter}",
+     Outcome::started,
+     "started QVL_CTRL.EXE\n",
+     {}},
+    {"3 the installer when there is no slide management",
+     "3{Enter}",
+     [](auto& d) { present(d, "SLIDEINS.EXE"); },
+     Outcome::started,
+     "started SLIDEINS.EXE\n",
+     {"QVL_CTRL.EXE"}},
+    {"3 an empty slide management is deleted",
+     "3{Enter}",
      [](auto& d) {
          empty(d, "QVL_CTRL.EXE");
          present(d, "SLIDEINS.EXE");
      },
-     Outcome::started, "started SLIDEINS.EXE\n", {"QVL_CTRL.EXE"}},
-    {"3 neither", "3{Enter}", [](auto&) {}, Outcome::no_slide_management, "", {"QVL_CTRL.EXE", "SLIDEINS.EXE"},
+     Outcome::started,
+     "started SLIDEINS.EXE\n",
+     {"QVL_CTRL.EXE"}},
+    {"3 neither",
+     "3{Enter}",
+     [](auto&) {},
+     Outcome::no_slide_management,
+     "",
+     {"QVL_CTRL.EXE", "SLIDEINS.EXE"},
      "CALLEDFROM=SELF"},
-    {"3 both empty", "3{Enter}",
+    {"3 both empty",
+     "3{Enter}",
      [](auto& d) {
          empty(d, "QVL_CTRL.EXE");
          empty(d, "SLIDEINS.EXE");
      },
-     Outcome::no_slide_management, "", {"QVL_CTRL.EXE", "SLIDEINS.EXE"}, "CALLEDFROM=SELF"},
+     Outcome::no_slide_management,
+     "",
+     {"QVL_CTRL.EXE", "SLIDEINS.EXE"},
+     "CALLEDFROM=SELF"},
     {"4 present", "4{Enter}", [](auto& d) { present(d, "KORVAN.EXE"); }, Outcome::started, "started KORVAN.EXE\n", {}},
     {"4 missing", "4{Enter}", [](auto&) {}, Outcome::missing_files, "", {"KORVAN.EXE"}},
     {"4 empty", "4{Enter}", [](auto& d) { empty(d, "KORVAN.EXE"); }, Outcome::missing_files, "", {}},
@@ -118,7 +149,8 @@ TEST(Companions, EachOptionWithPresentMissingAndEmptyFiles) {
                 break;
             case Outcome::no_slide_management:
                 EXPECT_EQ(run.exit_code, 0);
-                EXPECT_EQ(row(run, "notice", 1), "NO SLIDE-MANAGEMENT SOFTWARE CAN BE FOUND IN YOUR CURRENT DIRECTORY!");
+                EXPECT_EQ(row(run, "notice", 1),
+                          "NO SLIDE-MANAGEMENT SOFTWARE CAN BE FOUND IN YOUR CURRENT DIRECTORY!");
                 EXPECT_EQ(row(run, "notice", 2),
                           "PROGRAM IS QUITTING - PLEASE COPY YOUR SLIDE-MANAGEMENT SOFTWARE INTO");
                 EXPECT_EQ(row(run, "notice", 3), "THE CURRENT DIRECTORY FROM THE DISTRIBUTION DISC!");

@@ -118,9 +118,8 @@ TEST(MainMenu, QuitQuestionAnswers) {
         bool leaves;
     };
     const QuitCase cases[] = {
-        {"{Esc}y", true},     {"{Esc}Y", true},        {"6{Enter}y", true},    {"3{Esc}y", true},
-        {"{Esc}n", false},    {"{Esc}{Esc}", false},   {"{Esc}{Enter}", false}, {"{Esc}x", false},
-        {"{Esc}{Right}", false},
+        {"{Esc}y", true},      {"{Esc}Y", true},        {"6{Enter}y", true}, {"3{Esc}y", true},       {"{Esc}n", false},
+        {"{Esc}{Esc}", false}, {"{Esc}{Enter}", false}, {"{Esc}x", false},   {"{Esc}{Right}", false},
     };
     for (const QuitCase& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -9,14 +9,14 @@ namespace {
 
 const std::string defaults = setup_bytes("CALLEDFROM=SELF", "MENUMODE=NORMAL", "COMMANDLINE=NONE");
 const std::string teach_abc = setup_bytes("CALLEDFROM=QVLMENU", "MENUMODE=TEACH", "TEACH:ABC");
-const std::string five_records = setup_bytes("CALLEDFROM=QVLMENU", "MENUMODE=TEACH", "TEACH:ABC") +
-                                 setup::field("FOURTH") + setup::field("FIFTH");
+const std::string five_records =
+    setup_bytes("CALLEDFROM=QVLMENU", "MENUMODE=TEACH", "TEACH:ABC") + setup::field("FOURTH") + setup::field("FIFTH");
 
 struct SetupCase {
     const char* label;
     std::optional<std::string> before;  // the file's bytes, none for no file
     bool file_read_only, directory_read_only;
-    std::optional<std::string> after;   // none: no file afterwards
+    std::optional<std::string> after;  // none: no file afterwards
     bool warning;
     std::string mode_line;  // row 29 from column 27
 };
@@ -68,8 +68,10 @@ TEST(StartUp, SetupFileCases) {
         Result run = run_menu(dir, "{snap first}{Enter}" + after_opening + "{snap menu}{Esc}y");
         EXPECT_EQ(run.exit_code, 0);
 
-        if (c.after) EXPECT_EQ(read_file(dir / "QVLSETUP.INI"), *c.after);
-        else EXPECT_FALSE(fs::exists(dir / "QVLSETUP.INI"));
+        if (c.after)
+            EXPECT_EQ(read_file(dir / "QVLSETUP.INI"), *c.after);
+        else
+            EXPECT_FALSE(fs::exists(dir / "QVLSETUP.INI"));
 
         if (c.warning) {
             for (int n = 1; n <= 14; ++n) EXPECT_EQ(row(run, "first", n), warning_lines[n - 1]) << "row " << n;

@@ -18,9 +18,9 @@ TEST(Tutorial, PanelOpensOverTheMenuAndClosesLeavingItAsItWas) {
     ASSERT_EQ(run.exit_code, 0);
     EXPECT_EQ(cells(run, "open", 21, 4, 51), "PGDN -Mode  ENTER -Done  PGUP -Change  F2 -Names");
     // Column 4 holds the help box's left edge as well as a blank.
-    const char* help[] = {"Quillovant can be used in 3 different TUTORIAL", "Modes: Normal, Create, and Teach. In  NORMAL",
-                          "mode, tutorial text is always from a file", "distributed with the slideset. This is the",
-                          "default text and NORMAL is the default Mode."};
+    const char* help[] = {"Quillovant can be used in 3 different TUTORIAL",
+                          "Modes: Normal, Create, and Teach. In  NORMAL", "mode, tutorial text is always from a file",
+                          "distributed with the slideset. This is the", "default text and NORMAL is the default Mode."};
     for (int n = 0; n < 5; ++n) EXPECT_EQ(cells(run, "open", 23 + n, 5, 51), help[n]);
     auto open = pixels(run, "open");
     EXPECT_EQ(open.at(17, 316), 15);  // the panel's frame
@@ -36,9 +36,10 @@ TEST(Tutorial, PanelOpensOverTheMenuAndClosesLeavingItAsItWas) {
     auto before = pixels(run, "before"), after = pixels(run, "after");
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
-            const bool frame = (x >= 17 && x <= 136 && (y == 354 || y == 429)) ||
-                               (y >= 354 && y <= 429 && (x == 17 || x == 136));
-            if (frame) EXPECT_EQ(after.at(x, y), 0) << x << "," << y;
+            const bool frame =
+                (x >= 17 && x <= 136 && (y == 354 || y == 429)) || (y >= 354 && y <= 429 && (x == 17 || x == 136));
+            if (frame)
+                EXPECT_EQ(after.at(x, y), 0) << x << "," << y;
             else if (before.at(x, y) != after.at(x, y)) {
                 ADD_FAILURE() << "pixel " << x << "," << y << " was " << int(before.at(x, y)) << ", is "
                               << int(after.at(x, y));
@@ -56,24 +57,24 @@ struct ModeCase {
 };
 
 const ModeCase mode_cases[] = {
-    {"NORMAL to CREATE", "MENUMODE=NORMAL", "COMMANDLINE=NONE", "{PgDn}{Enter}", "MENUMODE=CREATE",
-     "CREATE:" + nuls, "MODE: CREATE"},
+    {"NORMAL to CREATE", "MENUMODE=NORMAL", "COMMANDLINE=NONE", "{PgDn}{Enter}", "MENUMODE=CREATE", "CREATE:" + nuls,
+     "MODE: CREATE"},
     {"to TEACH", "MENUMODE=NORMAL", "COMMANDLINE=NONE", "{PgDn}{PgDn}{Enter}", "MENUMODE=TEACH", "TEACH:" + nuls,
      "MODE: TEACH"},
     {"three PgDn bring NORMAL back", "MENUMODE=CREATE", "CREATE:ABC", "{PgDn}{PgDn}{PgDn}{Enter}", "MENUMODE=CREATE",
      "CREATE:ABC", "MODE: CREATE ABC"},
-    {"the name survives NORMAL", "MENUMODE=TEACH", "TEACH:ABC", "{PgDn}{PgDn}{Enter}", "MENUMODE=CREATE",
-     "CREATE:ABC", "MODE: CREATE ABC"},
+    {"the name survives NORMAL", "MENUMODE=TEACH", "TEACH:ABC", "{PgDn}{PgDn}{Enter}", "MENUMODE=CREATE", "CREATE:ABC",
+     "MODE: CREATE ABC"},
     {"NORMAL stores COMMANDLINE=NONE", "MENUMODE=TEACH", "TEACH:ABC", "{PgDn}{Enter}", "MENUMODE=NORMAL",
      "COMMANDLINE=NONE", "MODE: NORMAL"},
     {"leaving stores unchanged modes too", "MENUMODE=TEACH", "TEACH:abc", "{Enter}", "MENUMODE=TEACH", "TEACH:ABC",
      "MODE: TEACH  ABC"},
-    {"Esc on the screen does nothing", "MENUMODE=NORMAL", "COMMANDLINE=NONE", "{Esc}{PgDn}{Enter}",
-     "MENUMODE=CREATE", "CREATE:" + nuls, "MODE: CREATE"},
+    {"Esc on the screen does nothing", "MENUMODE=NORMAL", "COMMANDLINE=NONE", "{Esc}{PgDn}{Enter}", "MENUMODE=CREATE",
+     "CREATE:" + nuls, "MODE: CREATE"},
     {"PgUp in NORMAL does nothing", "MENUMODE=NORMAL", "COMMANDLINE=NONE", "{PgUp}ab{Enter}", "MENUMODE=NORMAL",
      "COMMANDLINE=NONE", "MODE: NORMAL"},
-    {"a hand-edited mode matches none, but edits the name", "MENUMODE=teach", "TEACH:ABC", "{PgDn}{PgUp}x{Enter}{Enter}",
-     "MENUMODE=teach", "teach:X", "MODE: teach  x"},
+    {"a hand-edited mode matches none, but edits the name", "MENUMODE=teach", "TEACH:ABC",
+     "{PgDn}{PgUp}x{Enter}{Enter}", "MENUMODE=teach", "teach:X", "MODE: teach  x"},
     {"typed a and b", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}ab{Enter}{Enter}", "MENUMODE=CREATE", "CREATE:AB",
      "MODE: CREATE AB"},
     {"nine characters give eight", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}abcdefghi{Enter}{Enter}",
@@ -85,12 +86,12 @@ const ModeCase mode_cases[] = {
      "MODE: TEACH  ABC"},
     {"Del after the last character does nothing", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}ab{Del}{Enter}{Enter}",
      "MENUMODE=CREATE", "CREATE:AB", "MODE: CREATE AB"},
-    {"Del empties a field of one", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}a{Del}{Enter}{Enter}",
-     "MENUMODE=CREATE", "CREATE:" + nuls, "MODE: CREATE"},
+    {"Del empties a field of one", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}a{Del}{Enter}{Enter}", "MENUMODE=CREATE",
+     "CREATE:" + nuls, "MODE: CREATE"},
     {"Del under the cursor", "MENUMODE=CREATE", "CREATE:ABC", "{PgUp}{Right}{Del}{Enter}{Enter}", "MENUMODE=CREATE",
      "CREATE:AC", "MODE: CREATE AC"},
-    {"Backspace", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}abc{Bksp}{Enter}{Enter}", "MENUMODE=CREATE",
-     "CREATE:AB", "MODE: CREATE AB"},
+    {"Backspace", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}abc{Bksp}{Enter}{Enter}", "MENUMODE=CREATE", "CREATE:AB",
+     "MODE: CREATE AB"},
     {"Backspace never empties a field of one", "MENUMODE=CREATE", "CREATE:" + nuls, "{PgUp}a{Bksp}{Enter}{Enter}",
      "MENUMODE=CREATE", "CREATE:A", "MODE: CREATE A"},
     {"Backspace behind the text does nothing", "MENUMODE=CREATE", "CREATE:" + nuls,
@@ -101,8 +102,8 @@ const ModeCase mode_cases[] = {
      "MENUMODE=TEACH", "TEACH:ABCZ", "MODE: TEACH  ABCZ"},
     {"the name in record 3 after CREATE:", "MENUMODE=CREATE", "COMMANDLINE=NONE", "{Enter}", "MENUMODE=CREATE",
      "CREATE:LINE=NON", "MODE: CREATE LINE=NON"},
-    {"a record 3 shorter than its mode word", "MENUMODE=TEACH", "TEA", "{Enter}", "MENUMODE=TEACH", "TEACH:",
-     "MODE: TEACH"},
+    {"a record 3 shorter than its mode word", "MENUMODE=TEACH", "TEA", "{Enter}", "MENUMODE=TEACH",
+     "TEACH:", "MODE: TEACH"},
 };
 
 TEST(Tutorial, ModesNamesAndTheRecordsStoredOnLeaving) {
@@ -159,8 +160,9 @@ TEST(Tutorial, AnUnwritableSetupFileKeepsTheChoiceForThisRun) {
     write_file(dir / "QVLSETUP.INI", before);
     make_read_only(dir / "QVLSETUP.INI");
     // The warning first (the file cannot be written), then the screen.
-    Result run = run_menu(dir, "{Enter}" + open_screen + "{PgDn}{PgUp}ab{Enter}{Enter}{snap back}5{Enter}{snap again}"
-                                                       "{Enter}{Esc}y");
+    Result run = run_menu(dir, "{Enter}" + open_screen +
+                                   "{PgDn}{PgUp}ab{Enter}{Enter}{snap back}5{Enter}{snap again}"
+                                   "{Enter}{Esc}y");
     ASSERT_EQ(run.exit_code, 0);
     EXPECT_EQ(read_file(dir / "QVLSETUP.INI"), before);
     EXPECT_EQ(cells(run, "back", 29, 27, 50), "MODE: CREATE AB");
@@ -200,13 +202,13 @@ std::vector<std::string> page(const std::vector<std::string>& shown) {
     return rows;
 }
 
-const std::vector<std::string> not_installed{"", "No Slides are", "Installed, or", "Qvl_ctrl.dta", "is missing.",
-                                             "F2 -See More", "  Installed"};
+const std::vector<std::string> not_installed{
+    "", "No Slides are", "Installed, or", "Qvl_ctrl.dta", "is missing.", "F2 -See More", "  Installed"};
 
 TEST(SlidesetList, PagesOfFiveFromTheControlDatabase) {
     struct ListCase {
         const char* label;
-        int records;  // -1: no control database
+        int records;                                  // -1: no control database
         std::vector<std::vector<std::string>> pages;  // what three F2 show
         int beeps;                                    // during the three
     };
@@ -253,8 +255,8 @@ TEST(SlidesetList, ACorruptRecordStopsThePageAndKeepsIt) {
     write_control_database(dir, all);
     Result run = run_menu(dir, open_screen + "{F2}{snap p1}{F2}{snap p2}{Enter}{Esc}y");
     ASSERT_EQ(run.exit_code, 0);
-    const std::vector<std::string> corrupt{"SET1.SET", "No Slides :", "Qvl_ctrl.dta", "is corrupt !", "",
-                                           "F2 -See More", "  Installed"};
+    const std::vector<std::string> corrupt{"SET1.SET", "No Slides :",  "Qvl_ctrl.dta", "is corrupt !",
+                                           "",         "F2 -See More", "  Installed"};
     EXPECT_EQ(list_area(run, "p1"), corrupt);
     EXPECT_EQ(list_area(run, "p2"), corrupt);
     EXPECT_EQ(run.colours("p1")[22][61], 'c');

@@ -27,9 +27,9 @@ const fs::path scripts = fs::path(QVL_SOURCE_DIR) / "scripts";
 
 // What the package holds.
 const std::set<std::string> package_files{
-    "QVLMENU.EXE",  "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
-    "KORVAN.QPL",   "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
-    "ZIVANAT.TUT",  "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
+    "QVLMENU.EXE", "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
+    "KORVAN.QPL",  "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
+    "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
 };
 
 struct Scratch {
@@ -90,8 +90,7 @@ TEST(PackageDirectory, HoldsExactlyTheProgramsAndTheirFiles) {
 std::string snap_row(const fs::path& snaps, const std::string& snap, int n) {
     std::istringstream in(read_file(snaps / (snap + ".txt")));
     std::string line;
-    for (int i = 0; i < n && std::getline(in, line); ++i) {
-    }
+    for (int i = 0; i < n && std::getline(in, line); ++i) {}
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
 }
@@ -119,7 +118,8 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
         EXPECT_NE(trace.find("start-in-place " + program), std::string::npos) << program;
     }
     size_t menu_starts = 0;
-    for (size_t at = trace.find("start QVLMENU.EXE"); at != std::string::npos; at = trace.find("start QVLMENU.EXE", at + 1))
+    for (size_t at = trace.find("start QVLMENU.EXE"); at != std::string::npos;
+         at = trace.find("start QVLMENU.EXE", at + 1))
         ++menu_starts;
     EXPECT_EQ(menu_starts, 5u);
     EXPECT_NE(trace.find("exit 0"), std::string::npos);
@@ -137,7 +137,8 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     EXPECT_TRUE(snap_holds(snaps, "18-installer-installed", "Slideset has been Installed  okay !"));
     EXPECT_TRUE(snap_holds(snaps, "20-guide-start", "USER GUIDE"));
     EXPECT_TRUE(snap_holds(snaps, "22-guide-end", "end of the guide"));
-    EXPECT_EQ(snap_row(snaps, "24-viewer-second-slide", 30).substr(0, 46), " ZIVCYCLE.SET  Slide 2 of 5  Mode: TEACH ZIVAN");
+    EXPECT_EQ(snap_row(snaps, "24-viewer-second-slide", 30).substr(0, 46),
+              " ZIVCYCLE.SET  Slide 2 of 5  Mode: TEACH ZIVAN");
     EXPECT_TRUE(fs::exists(snaps / "26-quit-question.png"));
     EXPECT_FALSE(fs::exists(snaps / "exhausted.png"));  // the script was not used up early
 
@@ -167,7 +168,8 @@ TEST(PackageInstall, CopiesThePackageAndKeepsTheUsersFilesByteForByte) {
     fs::path target = scratch.dir / "school" / "quillovant";  // made when missing
     fs::create_directories(target);
     const std::map<std::string, std::string> users_files{
-        {"QVLSETUP.INI", setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:MYSET")},
+        {"QVLSETUP.INI",
+         setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:MYSET")},
         {"QVL_CTRL.DTA", std::string(136, 'r')},
         {"MYSET.QVL", "my marker"},
         {"MYSET.SET", "my settings"},
@@ -239,7 +241,7 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
 // `make demo` with a display: the menu in a window, here on a private Xvfb
 // server, typed at with the headless tour's keys.
 class DemoWindow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { testing_support::start_xserver(); }
     static void TearDownTestSuite() { testing_support::stop_xserver(); }
     void SetUp() override {
@@ -252,10 +254,13 @@ TEST_F(DemoWindow, TheMenuOpensInAWindowAndEveryProgramComesBackToIt) {
     Scratch scratch("window");
     fs::path demo = scratch.dir / "demo", snaps = scratch.dir / "snaps";
     fs::create_directories(snaps);
-    std::map<std::string, std::string> env{
-        {"DISPLAY", testing_support::xserver.display}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"},
-        {"QVL_SPEED", "0"}, {"QVL_KEYS", tour_keys()}, {"QVL_SNAP_DIR", snaps.string()},
-        {"QVL_TRACE", (scratch.dir / "trace.log").string()}};
+    std::map<std::string, std::string> env{{"DISPLAY", testing_support::xserver.display},
+                                           {"SDL_VIDEODRIVER", "x11"},
+                                           {"SDL_AUDIODRIVER", "dummy"},
+                                           {"QVL_SPEED", "0"},
+                                           {"QVL_KEYS", tour_keys()},
+                                           {"QVL_SNAP_DIR", snaps.string()},
+                                           {"QVL_TRACE", (scratch.dir / "trace.log").string()}};
 #if defined(__SANITIZE_ADDRESS__)
     env["ASAN_OPTIONS"] = "detect_leaks=0";  // SDL's own allocations at exit
 #endif

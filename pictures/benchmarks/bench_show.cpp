@@ -19,12 +19,12 @@
 #include <SDL_image.h>
 #endif
 
-#include "platform/files.h"
 #include "pictures/qpl.h"
 #include "pictures/qpl_encoder.h"
 #include "pictures/qpl_format.h"
-#include "testing/run_program.h"
+#include "platform/files.h"
 #include "platform/vga.h"
+#include "testing/run_program.h"
 
 namespace {
 
@@ -106,7 +106,8 @@ std::vector<uint8_t> pcx_of(const Image& img) {
         for (int plane = 0; plane < 4; ++plane) {
             std::vector<uint8_t> line(static_cast<size_t>(img.width / 8), 0);
             for (int x = 0; x < img.width; ++x)
-                if ((img.at(x, y) >> plane) & 1) line[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                if ((img.at(x, y) >> plane) & 1)
+                    line[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
             for (size_t i = 0; i < line.size();) {
                 size_t run = 1;
                 while (i + run < line.size() && line[i + run] == line[i] && run < 63) ++run;

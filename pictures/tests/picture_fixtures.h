@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/keyboard.h"
 #include "pictures/qpl.h"
 #include "pictures/qpl_encoder.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "testing/run_program.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
+#include "testing/run_program.h"
 
 namespace fixtures {
 
@@ -37,8 +37,7 @@ inline Image pattern(int width, int height, int colours = 16) {
     return make_image(width, height, [colours](int x, int y) { return (x * 7 + y * 3 + (x / 5) * y) % colours; });
 }
 
-inline std::vector<uint8_t> record(const Image& image, int x, int y, Layout layout = Layout::byte_row,
-                                   int mode = 12) {
+inline std::vector<uint8_t> record(const Image& image, int x, int y, Layout layout = Layout::byte_row, int mode = 12) {
     Encoded e = encode_picture({image, x, y, layout, mode, std::nullopt});
     EXPECT_TRUE(e.ok()) << e.error;
     return e.bytes;
@@ -75,7 +74,7 @@ inline std::vector<uint8_t> hand_record(const PictureHeader& h, const std::vecto
 // Every test runs in a fresh current directory with the platform reset and
 // the screen in mode 12 (or `mode`), the component declared and a buffer.
 class PictureTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = fs::current_path();
         dir_ = testing_support::scratch_dir("pictures");
@@ -127,8 +126,8 @@ protected:
                 int want = inside ? image.at(ix, iy) : background;
                 int got = vga::pixel(sx, sy);
                 if (got != want && wrong++ == 0)
-                    first = "pixel " + std::to_string(sx) + "," + std::to_string(sy) + " is " +
-                            std::to_string(got) + ", wanted " + std::to_string(want);
+                    first = "pixel " + std::to_string(sx) + "," + std::to_string(sy) + " is " + std::to_string(got) +
+                            ", wanted " + std::to_string(want);
             }
         return wrong ? std::to_string(wrong) + " pixels differ; " + first : "";
     }

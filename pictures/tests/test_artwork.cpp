@@ -1,17 +1,17 @@
 // The build step that turns artwork into a picture library: SVGs rendered,
 // mapped to the palette each picture is drawn for, encoded at their places.
-#include "pictures/tests/picture_fixtures.h"
 #include "pictures/picture_routines.h"
+#include "pictures/tests/picture_fixtures.h"
 
 namespace fixtures {
 namespace {
 
 class Artwork : public PictureTest {
-protected:
+  protected:
     Image extract(const std::string& name) {
         const std::string library = std::string(QVL_TEST_PROGRAM_DIR) + "/ARTPROBE.QPL";
-        const std::string command = std::string(QVL_BIN_DIR) + "/qpltool extract " + library + " " + name +
-                                    " " + name + ".png >/dev/null 2>&1";
+        const std::string command =
+            std::string(QVL_BIN_DIR) + "/qpltool extract " + library + " " + name + " " + name + ".png >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         Image image;
         std::string error;
@@ -35,8 +35,8 @@ TEST_F(Artwork, EachPictureIsMappedToItsOwnPaletteAndStoredAtItsPlace) {
     EXPECT_EQ(ramp[front.pixels[15]], ramp[15]);
     EXPECT_NE(front.pixels[0], front.pixels[15]);
 
-    const std::string list = std::string(QVL_BIN_DIR) + "/qpltool list " + QVL_TEST_PROGRAM_DIR +
-                             "/ARTPROBE.QPL >list.txt 2>&1";
+    const std::string list =
+        std::string(QVL_BIN_DIR) + "/qpltool list " + QVL_TEST_PROGRAM_DIR + "/ARTPROBE.QPL >list.txt 2>&1";
     ASSERT_EQ(std::system(list.c_str()), 0);
     const std::string listing = testing_support::read_file("list.txt");
     EXPECT_NE(listing.find("PROBE"), std::string::npos) << listing;

@@ -96,15 +96,9 @@ TEST_F(Qpl, NameLookup) {
         std::string request;
         int x1;  // 0: not found
     } cases[] = {
-        {std::string("qvlfront0\0", 10), 8},
-        {std::string("page1\0", 6), 16},
-        {"page1", 16},
-        {std::string("PAGE1\0junk", 10), 16},
-        {std::string("page2\0", 6), 0},
-        {std::string("PAGE2\0", 6), 0},
-        {std::string("twin\0", 5), 32},
-        {std::string("\0", 1), 0},
-        {std::string("PAGE\0", 5), 0},
+        {std::string("qvlfront0\0", 10), 8},  {std::string("page1\0", 6), 16}, {"page1", 16},
+        {std::string("PAGE1\0junk", 10), 16}, {std::string("page2\0", 6), 0},  {std::string("PAGE2\0", 6), 0},
+        {std::string("twin\0", 5), 32},       {std::string("\0", 1), 0},       {std::string("PAGE\0", 5), 0},
     };
     for (const Case& c : cases) {
         Info info{};
@@ -183,18 +177,17 @@ TEST_P(Placing, PutsThePictureWhereItBelongs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Placing,
-    ::testing::Values(
-        Placement{"stored", Layout::byte_row, 100, 50, 60, 20, 800, 300, 100, 50, 50 * 80 + 12},
-        Placement{"minus one is stored", Layout::byte_row, 100, 50, 60, 20, -1, 0, 100, 50, 50 * 80 + 12},
-        Placement{"640 is stored", Layout::nibble, 3, 7, 10, 10, 640, 0, 3, 7, 7 * 80},
-        Placement{"13 bytes at 639", Layout::byte_row, 0, 0, 104, 5, 639, 0, 536, 0, 67},
-        Placement{"byte row keeps offset in byte", Layout::byte_row, 5, 0, 40, 3, 203, 10, 203, 10, 825},
-        Placement{"nibble at 600", Layout::nibble, 10, 0, 100, 4, 600, 0, 540, 0, 67},
-        Placement{"nibble any column", Layout::nibble, 0, 0, 33, 2, 203, 9, 203, 9, 9 * 80 + 25},
-        Placement{"100 rows at 400", Layout::byte_row, 0, 0, 32, 100, 0, 400, 0, 380, 380 * 80},
-        Placement{"full screen", Layout::byte_row, 0, 0, 640, 480, 0, 0, 0, 0, 0},
-        Placement{"row 100", Layout::byte_row, 16, 20, 32, 4, 0, 100, 0, 100, 8000},
-        Placement{"nibble at 3", Layout::nibble, 0, 0, 9, 2, 3, 0, 3, 0, 0}),
+    ::testing::Values(Placement{"stored", Layout::byte_row, 100, 50, 60, 20, 800, 300, 100, 50, 50 * 80 + 12},
+                      Placement{"minus one is stored", Layout::byte_row, 100, 50, 60, 20, -1, 0, 100, 50, 50 * 80 + 12},
+                      Placement{"640 is stored", Layout::nibble, 3, 7, 10, 10, 640, 0, 3, 7, 7 * 80},
+                      Placement{"13 bytes at 639", Layout::byte_row, 0, 0, 104, 5, 639, 0, 536, 0, 67},
+                      Placement{"byte row keeps offset in byte", Layout::byte_row, 5, 0, 40, 3, 203, 10, 203, 10, 825},
+                      Placement{"nibble at 600", Layout::nibble, 10, 0, 100, 4, 600, 0, 540, 0, 67},
+                      Placement{"nibble any column", Layout::nibble, 0, 0, 33, 2, 203, 9, 203, 9, 9 * 80 + 25},
+                      Placement{"100 rows at 400", Layout::byte_row, 0, 0, 32, 100, 0, 400, 0, 380, 380 * 80},
+                      Placement{"full screen", Layout::byte_row, 0, 0, 640, 480, 0, 0, 0, 0, 0},
+                      Placement{"row 100", Layout::byte_row, 16, 20, 32, 4, 0, 100, 0, 100, 8000},
+                      Placement{"nibble at 3", Layout::nibble, 0, 0, 9, 2, 3, 0, 3, 0, 0}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& ch : name)
@@ -363,8 +356,8 @@ TEST_F(Qpl, BlankingFlag) {
         int mode;
         int16_t flag;
         bool on_after;
-    } cases[] = {{12, 0, true}, {12, 1, false}, {12, -1, true}, {12, 0x1FF, true},
-                 {13, 2, false}, {1, 1, true}, {2, 0x7F, true}, {3, 1, false}};
+    } cases[] = {{12, 0, true},  {12, 1, false}, {12, -1, true},  {12, 0x1FF, true},
+                 {13, 2, false}, {1, 1, true},   {2, 0x7F, true}, {3, 1, false}};
     for (const Case& c : cases) {
         ready(c.mode);
         int colours = c.mode == 2 || c.mode == 3 ? 2 : 4;
@@ -392,10 +385,9 @@ TEST_F(Qpl, AdapterAndPages) {
         int16_t page;
         bool accepted;
         uint16_t segment;
-    } cases[] = {{12, 0, true, 0xA000},  {12, 2, false, 0xA000}, {8, 2, true, 0xA800},
-                 {8, 4, false, 0xA000},  {7, 7, true, 0xAE00},   {9, 1, true, 0xA800},
-                 {1, 1, true, 0xBC00},   {3, 1, false, 0xB000},  {13, -1, false, 0xA000},
-                 {8, 0x103, true, 0xAC00}};
+    } cases[] = {{12, 0, true, 0xA000},   {12, 2, false, 0xA000},  {8, 2, true, 0xA800}, {8, 4, false, 0xA000},
+                 {7, 7, true, 0xAE00},    {9, 1, true, 0xA800},    {1, 1, true, 0xBC00}, {3, 1, false, 0xB000},
+                 {13, -1, false, 0xA000}, {8, 0x103, true, 0xAC00}};
     for (const Case& c : cases) {
         ASSERT_EQ(qpl_set_mode(static_cast<int16_t>(c.mode)), -1);
         EXPECT_EQ(qpl_select_page(c.page), c.accepted ? -1 : 0) << c.mode << " " << c.page;
@@ -434,8 +426,8 @@ TEST_F(Qpl, ShowFileLeavesTheLibraryAlone) {
     EXPECT_EQ(qpl_show_file(-1, 0, 0, 0, "b.qpx\0"), -1);
     EXPECT_EQ(screen_differs(b, 100, 100, 0), "");
     EXPECT_FALSE(files::is_open(picture_file_number));
-    EXPECT_EQ(qpl_show_file(0, 0, 0, 0, "B.QPL\0"), 0);   // no such file
-    EXPECT_EQ(qpl_show_file(0, 0, 0, 0, "B.BMP\0"), 0);   // not a picture file name
+    EXPECT_EQ(qpl_show_file(0, 0, 0, 0, "B.QPL\0"), 0);  // no such file
+    EXPECT_EQ(qpl_show_file(0, 0, 0, 0, "B.BMP\0"), 0);  // not a picture file name
     EXPECT_TRUE(library_state().library_open);
     EXPECT_EQ(qpl_show(800, 0, 0, 0, "A\0"), -1);
 }
@@ -445,7 +437,7 @@ TEST_F(Qpl, ShowFileLeavesTheLibraryAlone) {
 struct Broken {
     const char* what;
     std::function<void(std::vector<uint8_t>&)> spoil;  // the record, after an 80-byte header
-    int16_t result;  // 1: either result, as long as nothing breaks
+    int16_t result;                                    // 1: either result, as long as nothing breaks
     bool library_stays_open;
 };
 
@@ -475,34 +467,29 @@ void set_word(std::vector<uint8_t>& r, size_t at, uint16_t v) { put_word(r.data(
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenRecords,
-    ::testing::Values(
-        Broken{"last_parcel_10", [](auto& r) { r[5] = 10; }, 0, true},
-        Broken{"last_parcel_255", [](auto& r) { r[5] = 255; }, 0, true},
-        Broken{"bytes_above_buffer", [](auto& r) { set_word(r, 8, 40000); }, 0, true},
-        Broken{"rows_0", [](auto& r) { set_word(r, 6, 0); }, -1, true},
-        Broken{"rows_beyond_bytes", [](auto& r) { set_word(r, 6, 65535); }, 0, true},
-        Broken{"bytes_0_rows_1", [](auto& r) { set_word(r, 8, 0); }, 0, true},
-        Broken{"row_width_0", [](auto& r) { set_word(r, 60, 0); }, 1, true},
-        Broken{"row_width_65535", [](auto& r) { set_word(r, 60, 65535); }, 1, true},
-        Broken{"start_offset_at_the_top", [](auto& r) { set_word(r, 46, 0xFFF0); }, -1, true},
-        Broken{"nibble_x2_below_x1",
-               [](auto& r) {
-                   r[3] |= flag_nibble;
-                   set_word(r, 54, 2);
-               },
-               0, true},
-        Broken{"nibble_full_width_row_words",
-               [](auto& r) {
-                   r[3] |= flag_nibble;
-                   set_word(r, 54, 32000);
-               },
-               0, true},
-        Broken{"literal_length_1",
-               [](auto& r) {
-                   set_word(r, 80, 0x8001);
-               },
-               1, true},
-        Broken{"palette_flag_past_the_end", [](auto& r) { r[3] |= flag_palette; }, 0, true}),
+    ::testing::Values(Broken{"last_parcel_10", [](auto& r) { r[5] = 10; }, 0, true},
+                      Broken{"last_parcel_255", [](auto& r) { r[5] = 255; }, 0, true},
+                      Broken{"bytes_above_buffer", [](auto& r) { set_word(r, 8, 40000); }, 0, true},
+                      Broken{"rows_0", [](auto& r) { set_word(r, 6, 0); }, -1, true},
+                      Broken{"rows_beyond_bytes", [](auto& r) { set_word(r, 6, 65535); }, 0, true},
+                      Broken{"bytes_0_rows_1", [](auto& r) { set_word(r, 8, 0); }, 0, true},
+                      Broken{"row_width_0", [](auto& r) { set_word(r, 60, 0); }, 1, true},
+                      Broken{"row_width_65535", [](auto& r) { set_word(r, 60, 65535); }, 1, true},
+                      Broken{"start_offset_at_the_top", [](auto& r) { set_word(r, 46, 0xFFF0); }, -1, true},
+                      Broken{"nibble_x2_below_x1",
+                             [](auto& r) {
+                                 r[3] |= flag_nibble;
+                                 set_word(r, 54, 2);
+                             },
+                             0, true},
+                      Broken{"nibble_full_width_row_words",
+                             [](auto& r) {
+                                 r[3] |= flag_nibble;
+                                 set_word(r, 54, 32000);
+                             },
+                             0, true},
+                      Broken{"literal_length_1", [](auto& r) { set_word(r, 80, 0x8001); }, 1, true},
+                      Broken{"palette_flag_past_the_end", [](auto& r) { r[3] |= flag_palette; }, 0, true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Qpl, NarrowRowsBelowTheMinimum) {
@@ -518,8 +505,9 @@ TEST_F(Qpl, NarrowRowsBelowTheMinimum) {
     two.right_mask = 0xC0;
     std::vector<uint8_t> ff{0xFF}, ffff{0xFF, 0xFF}, none{};
     std::vector<std::pair<uint8_t, uint8_t>> run{{1, 0xFF}};
-    open_library({{"ONE", hand_record(one, {run_row(run), literal_row(ff), literal_row(none), literal_row(none)})},
-                  {"TWO", hand_record(two, {literal_row(ffff), literal_row(none), literal_row(none), literal_row(none)})}});
+    open_library(
+        {{"ONE", hand_record(one, {run_row(run), literal_row(ff), literal_row(none), literal_row(none)})},
+         {"TWO", hand_record(two, {literal_row(ffff), literal_row(none), literal_row(none), literal_row(none)})}});
     ASSERT_EQ(qpl_show(800, 0, 0, 0, "ONE\0"), -1);
     ASSERT_EQ(qpl_show(800, 0, 0, 0, "TWO\0"), -1);
     std::string row0, row1;

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include "pictures/tests/picture_fixtures.h"
 #include "pictures/picture_routines.h"
+#include "pictures/tests/picture_fixtures.h"
 
 namespace fixtures {
 namespace {
@@ -16,12 +16,12 @@ struct Result {
 };
 
 class Tool : public PictureTest {
-protected:
+  protected:
     // `timeout` turns a tool that would wait for ever (a FIFO) into a
     // failure (status 124) instead of a suite that hangs.
     Result tool(const std::string& arguments, const std::string& environment = "") {
-        std::string command = environment + " timeout 60 " + std::string(QVL_BIN_DIR) + "/qpltool " + arguments +
-                              " >out.txt 2>err.txt";
+        std::string command =
+            environment + " timeout 60 " + std::string(QVL_BIN_DIR) + "/qpltool " + arguments + " >out.txt 2>err.txt";
         int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing_support::read_file("out.txt"),
                 testing_support::read_file("err.txt")};
@@ -251,7 +251,8 @@ TEST_F(Tool, SourcesAreReadWhereTheyAreAndOnlyWhereEntriesPoint) {
     std::vector<uint8_t> bytes = library({{"A", a}, {"FAR", a}, {"PAST", a}});
     constexpr uint32_t far = 0xFFFFFE00u, past = 0xFFFFFFF0u;
     auto set_offset = [&](int entry, uint32_t offset) {
-        for (int i = 0; i < 4; ++i) bytes[directory_first_entry + entry_size * entry + 8 + i] = uint8_t(offset >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[directory_first_entry + entry_size * entry + 8 + i] = uint8_t(offset >> (8 * i));
     };
     set_offset(1, far);
     set_offset(2, past);
@@ -305,7 +306,8 @@ TEST_F(Tool, ImagesLargerThanAnyScreenAreRefusedFromTheirHeader) {
         std::string args;
         const char* message;
     } cases[] = {
-        {"build NEW.QPL A=huge.png", "huge.png: a 16000x16000 image is larger than any screen (at most 720 wide and 480 high)"},
+        {"build NEW.QPL A=huge.png",
+         "huge.png: a 16000x16000 image is larger than any screen (at most 720 wide and 480 high)"},
         {"build NEW.QPL A=wide.png", "wide.png: a 20000x1 image is larger than any screen"},
         {"build NEW.QPX tall.png", "tall.png: a 1x481 image is larger than any screen"},
         {"build NEW.QPX cut.png", "cut.png: not a readable PNG file ("},

@@ -1,7 +1,7 @@
 // The programs' picture routines: opening the library with its fallback and
 // notices, showing a picture and its failure texts, the colour ramps.
-#include "pictures/tests/picture_fixtures.h"
 #include "pictures/picture_routines.h"
+#include "pictures/tests/picture_fixtures.h"
 #include "platform/snap.h"
 #include "platform/trace.h"
 
@@ -20,7 +20,7 @@ std::vector<std::string> screen_rows() {
 }
 
 class Routines : public PictureTest {
-protected:
+  protected:
     void SetUp() override {
         PictureTest::SetUp();
         screen::reset();
@@ -98,10 +98,18 @@ TEST_F(Routines, LibraryFallbackAndNotices) {
         {"menu other name falls back", &menu_pictures, "other.qpl", "QVLMENU.QPL", true, {"", "", ""}},
         {"menu own name not retried", &menu_pictures, "qvlmenu.txt", "QVLMENU.QPL", false, {"", "", ""}},
         {"catalogue retries its own", &catalogue_pictures, "korvan.txt", "KORVAN.QPL", true, {"", "", ""}},
-        {"catalogue both missing", &catalogue_pictures, "korvan.qpl", nullptr, false,
+        {"catalogue both missing",
+         &catalogue_pictures,
+         "korvan.qpl",
+         nullptr,
+         false,
          {"The Korvan pictures file : KORVAN.QPL is missing from directory!", "                       or",
           "An error has prevented the picture library from opening!"}},
-        {"catalogue other name", &catalogue_pictures, "pages.qpl", "KORVAN.QPL", false,
+        {"catalogue other name",
+         &catalogue_pictures,
+         "pages.qpl",
+         "KORVAN.QPL",
+         false,
          {"The Korvan pictures file : KORVAN.QPL is missing from directory!", "", ""}},
     };
     for (const Case& c : cases) {
@@ -168,7 +176,9 @@ TEST_F(Routines, RampsLoadTheSixteenEntries) {
         int16_t selector;
         std::vector<std::pair<int, std::array<int, 3>>> entries;
     } cases[] = {
-        {&menu_pictures, 0, {{0, {16, 8, 6}}, {1, {20, 12, 10}}, {12, {63, 56, 54}}, {14, {63, 63, 62}}, {15, {63, 63, 63}}}},
+        {&menu_pictures,
+         0,
+         {{0, {16, 8, 6}}, {1, {20, 12, 10}}, {12, {63, 56, 54}}, {14, {63, 63, 62}}, {15, {63, 63, 63}}}},
         {&menu_pictures, 1, {{0, {0, 0, 24}}, {1, {4, 4, 4}}, {2, {8, 8, 8}}, {15, {60, 60, 60}}}},
         {&menu_pictures, 2, {{0, {16, 8, 6}}, {15, {63, 63, 63}}}},
         {&catalogue_pictures, 0, {{0, {13, 7, 20}}, {11, {57, 51, 63}}, {13, {63, 59, 63}}, {15, {63, 63, 63}}}},

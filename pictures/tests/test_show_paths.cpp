@@ -102,7 +102,7 @@ Case random_case(uint32_t seed) {
 // in the nibble layout) through the adapter's ports and memory, one parcel
 // after another until one is not whole in the file.
 class PlainDecoder {
-public:
+  public:
     PlainDecoder(const std::vector<uint8_t>& file, const PictureHeader& placed, const ModeEntry& m, uint16_t page)
         : file_(file), h_(placed), m_(m) {
         base_ = uint32_t{page} * 16;
@@ -133,8 +133,8 @@ public:
             for (int r = 0; r < h_.parcels[k].rows && whole; ++r) {
                 const int line = h_.y1 + j;
                 if (planar && h_.nibble()) {
-                    whole = nibble_row(uint16_t(h_.start_offset + j * m_.bytes_per_row), uint8_t(0x80 >> (uint16_t(h_.x1) & 7)),
-                                       int16_t(h_.x2 - h_.x1) + 1);
+                    whole = nibble_row(uint16_t(h_.start_offset + j * m_.bytes_per_row),
+                                       uint8_t(0x80 >> (uint16_t(h_.x1) & 7)), int16_t(h_.x2 - h_.x1) + 1);
                     ++j;
                 } else if (planar) {
                     set(0x3CE, 4, uint8_t(plane));
@@ -163,7 +163,7 @@ public:
         if (planar) set(0x3C4, 2, 0x0F);
     }
 
-private:
+  private:
     static void set(uint16_t port, uint8_t index, uint8_t value) {
         vga::out_port(port, index);
         vga::out_port(uint16_t(port + 1), value);

@@ -81,8 +81,7 @@ BENCHMARK(present)
 #else
 
 static void present(benchmark::State& state) {
-    for (auto _ : state) {
-    }
+    for (auto _ : state) {}
     state.SkipWithError("built without SDL2: no window back end");
 }
 BENCHMARK(present);

@@ -30,8 +30,7 @@ void present_frames(benchmark::State& state, bool text) {
         benchmark::DoNotOptimize(indices.data());
         benchmark::DoNotOptimize(colours.data());
     }
-    state.counters["frames_per_second"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["frames_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_PresentMode12(benchmark::State& state) { present_frames(state, false); }
@@ -46,8 +45,7 @@ void BM_PrintFullScreen(benchmark::State& state) {
         screen::set_cursor(1, 1);
         for (int row = 0; row < 30; ++row) screen::print(line, false);
     }
-    state.counters["screens_per_second"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["screens_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_PresentMode12);

@@ -25,7 +25,9 @@ TEST(Cp437, TextOutsideTheCodePageOrNotUtf8IsRefusedByName) {
         std::string bad;
     };
     const Case cases[] = {
-        {"price \xE2\x82\xAC" "5", "the character \"\xE2\x82\xAC\""},  // the euro sign
+        {"price \xE2\x82\xAC"
+         "5",
+         "the character \"\xE2\x82\xAC\""},  // the euro sign
         {"a\tb", "the character \"\t\""},
         {"caf\xE9", "a byte that is no UTF-8"},
         {"\xE2\x82", "a byte that is no UTF-8"},  // cut short
@@ -37,16 +39,26 @@ TEST(Cp437, TextOutsideTheCodePageOrNotUtf8IsRefusedByName) {
         EXPECT_EQ(bad, c.bad) << c.text;
     }
     std::string bytes, bad;
-    ASSERT_TRUE(cp437::from_utf8("\xC2\xA3" "12 \xE2\x95\x90", bytes, bad));
-    EXPECT_EQ(bytes, "\x9C" "12 \xCD");
+    ASSERT_TRUE(
+        cp437::from_utf8("\xC2\xA3"
+                         "12 \xE2\x95\x90",
+                         bytes, bad));
+    EXPECT_EQ(bytes,
+              "\x9C"
+              "12 \xCD");
 }
 
 TEST(Cp437, LinesOfAUtf8TextEndedEitherWayAndTheFirstBadLine) {
     std::vector<std::string> lines;
     std::string bad;
     int line = 0;
-    ASSERT_TRUE(cp437::lines_from_utf8("\xC2\xA3" "1\r\n\nlast", lines, bad, line));
-    EXPECT_EQ(lines, (std::vector<std::string>{"\x9C" "1", "", "last"}));
+    ASSERT_TRUE(
+        cp437::lines_from_utf8("\xC2\xA3"
+                               "1\r\n\nlast",
+                               lines, bad, line));
+    EXPECT_EQ(lines, (std::vector<std::string>{"\x9C"
+                                               "1",
+                                               "", "last"}));
     lines.clear();
     EXPECT_FALSE(cp437::lines_from_utf8("ok\nok\n\xE2\x82\xAC\nok\n", lines, bad, line));
     EXPECT_EQ(line, 3);

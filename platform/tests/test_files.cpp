@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/run_program.h"
 #include "platform/trace.h"
+#include "testing/run_program.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<std::string> entries(const fs::path& dir) {
 }
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home_ = fs::current_path();
         dir_ = testing_support::scratch_dir("files");
@@ -74,8 +74,8 @@ protected:
 
 TEST(FilesErrorText, GivesTheRunTimeTexts) {
     const std::vector<std::pair<Error, std::string>> cases = {
-        {Error::file_not_found, "File not found"},       {Error::path_not_found, "Path not found"},
-        {Error::access_denied, "Permission denied"},     {Error::disk_full, "Disk full"},
+        {Error::file_not_found, "File not found"},           {Error::path_not_found, "Path not found"},
+        {Error::access_denied, "Permission denied"},         {Error::disk_full, "Disk full"},
         {Error::bad_file_number, "Bad file name or number"}, {Error::bad_record_number, "Bad record number"},
         {Error::input_past_end, "Input past end of file"},   {Error::device_io, "Device I/O error"},
     };
@@ -128,9 +128,8 @@ TEST_F(FilesTest, ADirectoryThatCannotBeListedStillGivesExactNames) {
                                    setgid(65534) != 0 || setuid(65534) != 0))
                 std::_Exit(20);
             if (chmod(".", 0300) != 0) std::_Exit(21);
-            bool ok = files::open_input(1, "ABC.DAT") && files::open_random(2, "ABC.DAT", 1) &&
-                      files::length(2) == 3 && !files::open_input(3, "XYZ.DAT") &&
-                      files::last_error() == Error::file_not_found;
+            bool ok = files::open_input(1, "ABC.DAT") && files::open_random(2, "ABC.DAT", 1) && files::length(2) == 3 &&
+                      !files::open_input(3, "XYZ.DAT") && files::last_error() == Error::file_not_found;
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -151,8 +150,16 @@ TEST_F(FilesTest, NamesNamingAnotherPlaceAreRefused) {
     fs::create_directory("SUB");
     write_file("SUB/INNER.DAT", "x");
     const std::vector<std::string> refused = {
-        "", std::string(8, '\0'), "..", ".", "../OUTSIDE.DAT", "SUB/INNER.DAT", "SUB\\INNER.DAT",
-        "C:INNER.DAT", "A:\\X.DAT", "..\\X.DAT",
+        "",
+        std::string(8, '\0'),
+        "..",
+        ".",
+        "../OUTSIDE.DAT",
+        "SUB/INNER.DAT",
+        "SUB\\INNER.DAT",
+        "C:INNER.DAT",
+        "A:\\X.DAT",
+        "..\\X.DAT",
     };
     for (const auto& name : refused) {
         SCOPED_TRACE("name of " + std::to_string(name.size()) + " bytes: " + name);
@@ -264,7 +271,10 @@ TEST_F(FilesTest, RecordsPastTheEndReadAsZerosAndWritesExtendTheFile) {
     ASSERT_TRUE(files::open_random(1, "R.DAT", 4));
     std::vector<uint8_t> record(4, 0xEE);
     const std::vector<std::pair<long, std::string>> reads = {
-        {1, "ABCD"}, {3, std::string("IJ\0\0", 4)}, {4, std::string(4, '\0')}, {1000, std::string(4, '\0')},
+        {1, "ABCD"},
+        {3, std::string("IJ\0\0", 4)},
+        {4, std::string(4, '\0')},
+        {1000, std::string(4, '\0')},
     };
     for (const auto& [n, expected] : reads) {
         std::fill(record.begin(), record.end(), 0xEE);
@@ -316,9 +326,13 @@ TEST_F(FilesTest, TextLinesEndWithCrLfOrLfAndTheTextEndsAtCtrlZ) {
         {"ONE\r\nTWO\r\n", {"ONE", "TWO"}},
         {"ONE\nTWO\n", {"ONE", "TWO"}},
         {"ONE\r\n\r\nTHREE", {"ONE", "", "THREE"}},
-        {"ONE\r\nTWO\x1A" "HIDDEN\r\n", {"ONE", "TWO"}},
+        {"ONE\r\nTWO\x1A"
+         "HIDDEN\r\n",
+         {"ONE", "TWO"}},
         {"ONE\r\n\x1A", {"ONE"}},
-        {"\x1A" "HIDDEN", {}},
+        {"\x1A"
+         "HIDDEN",
+         {}},
         {"", {}},
         {"\r\n", {""}},
         {long_line + "\r\nEND", {long_line, "END"}},

@@ -7,13 +7,13 @@
 #include "platform/backend.h"
 #include "platform/key_script.h"
 #include "platform/keyboard.h"
-#include "testing/run_program.h"
 #include "platform/timer.h"
+#include "testing/run_program.h"
 
 namespace {
 
 class Keyboard : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         backend::use(backend::headless());
         timer::reset();
@@ -154,8 +154,8 @@ TEST_F(Keyboard, RemainderIsTheRestOfTheScriptAsItWasWritten) {
 // does not press a key.
 int idle_pumps = 0;
 const backend::Backend idle_keyboard{
-    "idle", true, [] { return true; }, [] {}, [](double) { ++idle_pumps; }, [] {},
-    [] { return std::string(); }, [] {}, [] {},
+    "idle", true,  [] { return true; }, [] {}, [](double) { ++idle_pumps; }, [] {}, [] { return std::string(); },
+    [] {},  [] {},
 };
 
 TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
@@ -172,8 +172,9 @@ TEST_F(Keyboard, AtPaceZeroATimedWaitOnTheRealKeyboardTakesNoTime) {
 // A window that is closed while the program draws: the close comes in
 // through the back end while the screen is presented.
 const backend::Backend closing_window{
-    "closing", true, [] { return true; }, [] { keyboard::request_end(0); }, [](double) {}, [] {},
-    [] { return std::string(); }, [] {}, [] {},
+    "closing",     true,  [] { return true; },          [] { keyboard::request_end(0); },
+    [](double) {}, [] {}, [] { return std::string(); }, [] {},
+    [] {},
 };
 
 TEST_F(Keyboard, AnEndAskedForWhileTheProgramWorksComesAtItsNextWait) {
@@ -211,9 +212,11 @@ TEST(KeyScript, TokensStandForTheirKeys) {
     const ParseCase cases[] = {
         {"ab", {"a", "b"}},
         {"{Enter}{Esc}{Tab}{Bksp}", {"\r", "\x1b", "\t", "\b"}},
-        {"{Up}{Down}{Left}{Right}", {keyboard::keys::up, keyboard::keys::down, keyboard::keys::left, keyboard::keys::right}},
-        {"{PgUp}{PgDn}{Home}{End}{Ins}{Del}", {keyboard::keys::page_up, keyboard::keys::page_down, keyboard::keys::home,
-                                                keyboard::keys::end, keyboard::keys::insert, keyboard::keys::del}},
+        {"{Up}{Down}{Left}{Right}",
+         {keyboard::keys::up, keyboard::keys::down, keyboard::keys::left, keyboard::keys::right}},
+        {"{PgUp}{PgDn}{Home}{End}{Ins}{Del}",
+         {keyboard::keys::page_up, keyboard::keys::page_down, keyboard::keys::home, keyboard::keys::end,
+          keyboard::keys::insert, keyboard::keys::del}},
         {"{F1}{F10}{F11}{F12}", {keyboard::keys::f1, keyboard::keys::f10, keyboard::keys::f11, keyboard::keys::f12}},
         {"{F2}{F5}{F9}", {keyboard::Key{'\0', 60}, keyboard::Key{'\0', 63}, keyboard::Key{'\0', 67}}},
         {"{Up}{Home}{Del}", {keyboard::Key{'\0', 72}, keyboard::Key{'\0', 71}, keyboard::Key{'\0', 83}}},
@@ -235,12 +238,12 @@ TEST(KeyScript, TokensStandForTheirKeys) {
 TEST(KeyScript, BracesAfterATokenAndCharactersBeyondAscii) {
     using keyboard::Key;
     const ParseCase cases[] = {
-        {"{Enter}}}", {"\r", "}"}},            // }} after a token is a brace typed
+        {"{Enter}}}", {"\r", "}"}},  // }} after a token is a brace typed
         {"{{{Esc}}}", {"{", "\x1b", "}"}},
-        {"{ahead a}}}", {"a", "}"}},           // inside {ahead} too
+        {"{ahead a}}}", {"a", "}"}},             // inside {ahead} too
         {"\xC3\xA9\xC3\x87", {"\x82", "\x80"}},  // UTF-8 as the PC's code page 437
         {"\xE2\x96\x92", {"\xB1"}},
-        {"\x82", {"\x82"}},                    // no UTF-8: the byte itself
+        {"\x82", {"\x82"}},  // no UTF-8: the byte itself
     };
     for (const auto& c : cases) {
         std::string error;
@@ -248,8 +251,10 @@ TEST(KeyScript, BracesAfterATokenAndCharactersBeyondAscii) {
         ASSERT_TRUE(items) << c.script << ": " << error;
         std::vector<Key> keys;
         for (const auto& item : *items) {
-            if (item.kind == key_script::Kind::ahead) keys.insert(keys.end(), item.keys.begin(), item.keys.end());
-            else keys.push_back(item.key);
+            if (item.kind == key_script::Kind::ahead)
+                keys.insert(keys.end(), item.keys.begin(), item.keys.end());
+            else
+                keys.push_back(item.key);
         }
         EXPECT_EQ(keys, c.keys) << c.script;
     }
@@ -276,10 +281,9 @@ TEST(KeyScript, AWaitOfUpToADayIsTaken) {
 }
 
 TEST(KeyScript, MalformedScriptsAreRefusedWithAReason) {
-    for (const char* bad : {"{Bogus}", "{wait}", "{wait x}", "{wait -1}", "{snap}", "{Enter", "a}b",
-                            "{ahead {snap x}}", "{snap ../x}", "{wait inf}", "{wait 1e999}", "{wait nan}",
-                            "{wait 1e27}", "{wait 86401}",
-                            "\xE2\x82\xAC"}) {
+    for (const char* bad :
+         {"{Bogus}", "{wait}", "{wait x}", "{wait -1}", "{snap}", "{Enter", "a}b", "{ahead {snap x}}", "{snap ../x}",
+          "{wait inf}", "{wait 1e999}", "{wait nan}", "{wait 1e27}", "{wait 86401}", "\xE2\x82\xAC"}) {
         std::string error;
         EXPECT_FALSE(key_script::parse(bad, error)) << bad;
         EXPECT_FALSE(error.empty()) << bad;

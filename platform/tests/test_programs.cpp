@@ -143,7 +143,8 @@ TEST(Programs, FailedStartInPlaceNamesTheCauseAndExits255) {
         if (c.file && !c.contents) fs::create_directory(dir / c.file);
         auto run = run_program(echo_program, dir, "x");
         EXPECT_EQ(run.exit_code, 255) << c.cause;
-        EXPECT_NE(run.trace().find(std::string("start-failed ECHO2.EXE: ") + c.cause), std::string::npos) << run.trace();
+        EXPECT_NE(run.trace().find(std::string("start-failed ECHO2.EXE: ") + c.cause), std::string::npos)
+            << run.trace();
         EXPECT_NE(run.errors.find(std::string("cannot start ECHO2.EXE: ") + c.cause), std::string::npos) << run.errors;
         EXPECT_NE(run.trace().find(" exit 255\n"), std::string::npos);
     }

@@ -14,10 +14,10 @@
 #include "platform/font.h"
 #include "platform/screen.h"
 #include "platform/snap.h"
-#include "testing/run_program.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
+#include "testing/run_program.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string cells(int row, int column, int count) {
 std::string blank_row() { return std::string(80, ' '); }
 
 class Screen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         timer::reset(0.0, 0.0);
         screen::reset();
@@ -176,15 +176,13 @@ TEST_F(Screen, PrintInteger) {
     const struct {
         long value;
         const char* shown;
-    } cases[] = {{5, " 5 "}, {-5, "-5 "}, {0, " 0 "}, {1234567, " 1234567 "},
-                 {LONG_MIN, "-9223372036854775808 "}};
+    } cases[] = {{5, " 5 "}, {-5, "-5 "}, {0, " 0 "}, {1234567, " 1234567 "}, {LONG_MIN, "-9223372036854775808 "}};
     for (const auto& c : cases) {
         screen::clear();
         screen::print("[", false);
         screen::print_integer(c.value, false);
         screen::print("]", false);
-        EXPECT_EQ(cells(1, 1, int(std::string(c.shown).size()) + 2),
-                  "[" + std::string(c.shown) + "]");
+        EXPECT_EQ(cells(1, 1, int(std::string(c.shown).size()) + 2), "[" + std::string(c.shown) + "]");
     }
     screen::clear();
     screen::print_integer(7);
@@ -248,9 +246,13 @@ TEST_F(Screen, LinesAreTheSameInEitherDirectionAndClipped) {
         int x1, y1, x2, y2;
         size_t count;
     } cases[] = {
-        {10, 10, 20, 15, 11}, {5, 100, 5, 50, 51},   {0, 0, 639, 479, 640},
-        {300, 7, 300, 7, 1},  {-1000000, 240, 1000000, 240, 640},
-        {-10, -10, 10, 10, 11}, {700, 0, 800, 100, 0},
+        {10, 10, 20, 15, 11},
+        {5, 100, 5, 50, 51},
+        {0, 0, 639, 479, 640},
+        {300, 7, 300, 7, 1},
+        {-1000000, 240, 1000000, 240, 640},
+        {-10, -10, 10, 10, 11},
+        {700, 0, 800, 100, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2);
@@ -318,8 +320,7 @@ TEST_F(Screen, PaletteBeepAndTheClock) {
     trace::open(dir.c_str());
     screen::set_palette(6, 10, 20, 30);
     EXPECT_EQ(vga::dac(20), (std::array<uint8_t, 3>{10, 20, 30}));
-    EXPECT_EQ(vga::rgb_of(6), uint32_t(10 * 255 / 63) << 16 | uint32_t(20 * 255 / 63) << 8 |
-                                  uint32_t(30 * 255 / 63));
+    EXPECT_EQ(vga::rgb_of(6), uint32_t(10 * 255 / 63) << 16 | uint32_t(20 * 255 / 63) << 8 | uint32_t(30 * 255 / 63));
     screen::set_palette(16, 1, 1, 1);  // no such entry
     screen::beep();
     trace::open(nullptr);

@@ -16,9 +16,9 @@
 #include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
+#include "platform/vga.h"
 #include "testing/run_program.h"
 #include "testing/snap_pixels.h"
-#include "platform/vga.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ PngInfo read_png(const fs::path& path) {
 }
 
 class Snap : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         timer::reset(0.0, 0.0);
         screen::reset();
@@ -172,8 +172,8 @@ TEST_F(Snap, PrintedTextComesBackWithItsColour) {
 TEST_F(Snap, CellsThatAreNoGlyphShowAsShade) {
     screen::set_colour(15);
     screen::print("ABCD", false);
-    vga::put_pixel(8 * 0 + 7, 15, 15);  // a stray pixel of the same colour
-    vga::put_pixel(8 * 1 + 7, 15, 4);   // one of another colour
+    vga::put_pixel(8 * 0 + 7, 15, 15);             // a stray pixel of the same colour
+    vga::put_pixel(8 * 1 + 7, 15, 4);              // one of another colour
     screen::fill_box(8 * 2, 0, 8 * 2 + 7, 15, 9);  // a cell all one colour
     screen::fill_box(8 * 3, 0, 8 * 3 + 3, 15, 9);  // two colours: 15 and 9
     const Grid g = now();
@@ -185,9 +185,14 @@ TEST_F(Snap, TextModeCellsAreReadTheSameWay) {
     screen::select_text_mode();
     screen::set_cursor(25, 1);
     screen::set_colour(11);
-    screen::print("Gr\x81\xE1" "e \xB3", false);  // code page 437
+    screen::print(
+        "Gr\x81\xE1"
+        "e \xB3",
+        false);  // code page 437
     const Grid g = now();
-    EXPECT_EQ(first_cells(g.text[24], 7), "Gr\xC3\xBC\xC3\x9F" "e │");
+    EXPECT_EQ(first_cells(g.text[24], 7),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e │");
     EXPECT_EQ(g.colours[24].substr(0, 7), "bbbbb.b");
 }
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "testing/run_program.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
+#include "testing/run_program.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/font.h"
-#include "testing/adapter_state.h"
 #include "platform/vga.h"
+#include "testing/adapter_state.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ void fill_planes(uint32_t offset, std::array<uint8_t, 4> bytes) {
     for (int p = 0; p < 4; ++p) vga::plane(p)[offset] = bytes[p];
 }
 std::array<uint8_t, 4> planes_at(uint32_t offset) {
-    return {vga::plane(0)[offset], vga::plane(1)[offset], vga::plane(2)[offset],
-            vga::plane(3)[offset]};
+    return {vga::plane(0)[offset], vga::plane(1)[offset], vga::plane(2)[offset], vga::plane(3)[offset]};
 }
 
 struct ModeCase {
@@ -46,10 +45,10 @@ struct ModeCase {
 
 TEST(Vga, ModeTableAndTheStateAModeSetLeaves) {
     const ModeCase cases[] = {
-        {0, 640, 400, vga::Layout::text},       {1, 320, 200, vga::Layout::interleaved},
+        {0, 640, 400, vga::Layout::text},        {1, 320, 200, vga::Layout::interleaved},
         {2, 640, 200, vga::Layout::interleaved}, {3, 720, 348, vga::Layout::monochrome},
-        {7, 320, 200, vga::Layout::planar},     {8, 640, 200, vga::Layout::planar},
-        {9, 640, 350, vga::Layout::planar},     {12, 640, 480, vga::Layout::planar},
+        {7, 320, 200, vga::Layout::planar},      {8, 640, 200, vga::Layout::planar},
+        {9, 640, 350, vga::Layout::planar},      {12, 640, 480, vga::Layout::planar},
         {13, 320, 200, vga::Layout::linear},
     };
     for (const ModeCase& c : cases) {
@@ -317,11 +316,10 @@ TEST(Vga, StandardPalettes) {
         uint8_t colour;
         uint32_t rgb;
     } cases[] = {
-        {12, 0, 0x000000}, {12, 1, 0x0000AA}, {12, 6, 0xAA5500}, {12, 7, 0xAAAAAA},
-        {12, 8, 0x555555}, {12, 12, 0xFF5555}, {12, 14, 0xFFFF55}, {12, 15, 0xFFFFFF},
-        {0, 7, 0xAAAAAA},  {1, 0, 0x000000},   {1, 1, 0x00AAAA},   {1, 2, 0xAA00AA},
-        {1, 3, 0xFFFFFF},  {2, 1, 0xFFFFFF},   {3, 1, 0xFFFFFF},   {3, 0, 0x000000},
-        {13, 4, 0xAA0000}, {13, 15, 0xFFFFFF}, {13, 16, 0x000000}, {13, 31, 0xFFFFFF},
+        {12, 0, 0x000000},  {12, 1, 0x0000AA},   {12, 6, 0xAA5500},  {12, 7, 0xAAAAAA},  {12, 8, 0x555555},
+        {12, 12, 0xFF5555}, {12, 14, 0xFFFF55},  {12, 15, 0xFFFFFF}, {0, 7, 0xAAAAAA},   {1, 0, 0x000000},
+        {1, 1, 0x00AAAA},   {1, 2, 0xAA00AA},    {1, 3, 0xFFFFFF},   {2, 1, 0xFFFFFF},   {3, 1, 0xFFFFFF},
+        {3, 0, 0x000000},   {13, 4, 0xAA0000},   {13, 15, 0xFFFFFF}, {13, 16, 0x000000}, {13, 31, 0xFFFFFF},
         {13, 32, 0x0000FF}, {13, 255, 0x000000},
     };
     for (const auto& c : cases) {
@@ -445,7 +443,8 @@ TEST(Vga, BlockTransfersLeaveWhatTheirAccessesOneByOneLeave) {
             auto one_by_one = after_transfer(seed, pixels, false);
             ASSERT_EQ(fast.planes, one_by_one.planes) << (pixels ? "pixels" : "row") << " seed " << seed;
             ASSERT_EQ(fast.bytes, one_by_one.bytes) << (pixels ? "pixels" : "row") << " seed " << seed;
-            ASSERT_TRUE(fast == one_by_one) << (pixels ? "pixels" : "row") << " seed " << seed << ": registers or latches";
+            ASSERT_TRUE(fast == one_by_one)
+                << (pixels ? "pixels" : "row") << " seed " << seed << ": registers or latches";
         }
     }
 }

@@ -34,9 +34,9 @@
 #include "platform/backend.h"
 #include "platform/backend_window.h"
 #include "platform/font.h"
+#include "platform/vga.h"
 #include "testing/run_program.h"
 #include "testing/xvfb.h"
-#include "platform/vga.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
 #include <X11/Xlib.h>
@@ -137,8 +137,10 @@ TEST(WindowKeys, TypedTextBecomesCodePage437AndDropsWhatItLacks) {
         {"\xc3\xb6\xc3\x9f\xc2\xbd", "\x94\xe1\xab"},  // öß½
         {"\xe2\x82\xac", ""},                          // € is not in the code page
         {"\t\x7f", ""},                                // no control codes by text
-        {"\xff" "b", "b"},                             // a broken byte is skipped
-        {"\xe2\x96\x91", "\xb0"},                      // ░
+        {"\xff"
+         "b",
+         "b"},                     // a broken byte is skipped
+        {"\xe2\x96\x91", "\xb0"},  // ░
     };
     for (const Case& c : cases) EXPECT_EQ(parts::cp437_text(c.utf8), c.cp437) << c.utf8;
 }
@@ -165,8 +167,8 @@ TEST(WindowPlacement, WholeMultiplesAt4To3CentredElseLetterboxed) {
     for (const Case& c : cases) {
         SDL_Rect got = parts::screen_rect(c.out_w, c.out_h, c.screen_w, c.screen_h);
         EXPECT_TRUE(SDL_RectEquals(&got, &c.place))
-            << c.out_w << "x" << c.out_h << " for " << c.screen_w << "x" << c.screen_h << ": " << got.x << ","
-            << got.y << " " << got.w << "x" << got.h;
+            << c.out_w << "x" << c.out_h << " for " << c.screen_w << "x" << c.screen_h << ": " << got.x << "," << got.y
+            << " " << got.w << "x" << got.h;
     }
 }
 
@@ -190,7 +192,8 @@ std::vector<uint32_t> presented_pixels(parts::Frame& frame) {
         SDL_RenderCopy(renderer, frame.texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
         for (int y = 0; y < surface->h; ++y) {
-            auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+            auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
             for (int x = 0; x < surface->w; ++x) pixels.push_back(row[x] & 0xFFFFFF);
         }
     }
@@ -265,12 +268,12 @@ TEST(WindowFallback, NoUsableDisplayRunsHeadlessWithTheMessage) {
         env["QVL_DISPLAY"] = "window";
         // A program that hangs is ended after 30 s and fails the case.
         auto run = testing_support::run_program(
-            "/bin/sh", dir, "{snap s}",
-            {"-c", "exec timeout 30 \"$0\" 2>stderr.txt", echo_program.string()}, env);
+            "/bin/sh", dir, "{snap s}", {"-c", "exec timeout 30 \"$0\" 2>stderr.txt", echo_program.string()}, env);
         EXPECT_EQ(run.exit_code, 3) << c.what;
         EXPECT_TRUE(fs::exists(dir / "s.txt")) << c.what;
         std::string said = testing_support::read_file(dir / "stderr.txt");
-        EXPECT_NE(said.find("no window could be opened; running headless"), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find("no window could be opened; running headless"), std::string::npos)
+            << c.what << ": " << said;
         fs::remove_all(dir);
     }
 }
@@ -405,7 +408,8 @@ void start_program(Running& run, const fs::path& program, const fs::path& dir, c
 }
 
 std::string window_of(pid_t pid) {
-    std::string found = shell("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    std::string found =
+        shell("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
     return found.substr(0, found.find('\n'));
 }
 
@@ -441,7 +445,7 @@ bool shows(const Image& display, int x0, int y0, const Image& picture) {
 }
 
 class WindowOnX : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { start_xserver(); }
     static void TearDownTestSuite() { stop_xserver(); }
     void SetUp() override {
@@ -489,7 +493,8 @@ TEST_F(WindowOnX, ScriptKeysThenRealKeysArriveAndTheWindowShowsTheScreen) {
     ASSERT_TRUE(run.wait_exit(10));
     EXPECT_EQ(run.exit_code, 0);
     std::string trace = run.trace();
-    for (const char* line : {" key z\n", " key A\n", " key {Up}\n", " key {F10}\n", " screenshot QVLSCR00.PNG\n", " exit 0\n"})
+    for (const char* line :
+         {" key z\n", " key A\n", " key {Up}\n", " key {F10}\n", " screenshot QVLSCR00.PNG\n", " exit 0\n"})
         EXPECT_NE(trace.find(line), std::string::npos) << line << " in\n" << trace;
 }
 
@@ -543,7 +548,8 @@ TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     auto starts = [&] {
         std::string trace = run.trace();
         size_t first_start = trace.find(" start QVL_ECHO\n");
-        return first_start != std::string::npos && trace.find(" start QVL_ECHO\n", first_start + 1) != std::string::npos;
+        return first_start != std::string::npos &&
+               trace.find(" start QVL_ECHO\n", first_start + 1) != std::string::npos;
     };
     ASSERT_TRUE(wait_until(starts, 15)) << run.trace();
     std::string second = window_of(run.pid);

@@ -40,7 +40,7 @@ TEST(HandBack, TutorialModeAsTheMenuWroteIt) {
         {"MENUMODE=CREATE", std::string("CREATE:") + std::string(8, '\0'), "CREATE (no slideset named)"},
         {"MENUMODE=TEACH", "COMMANDLINE=NONE", "TEACH (no slideset named)"},
         {"MENUMODE=teach", "teach:abc", "teach abc"},  // shown as it stands
-        {"MODE", "", "NORMAL"},                          // no mode record: the default
+        {"MODE", "", "NORMAL"},                        // no mode record: the default
     };
     for (const Case& c : cases)
         EXPECT_EQ(hand_back::tutorial_mode(records(c.mode, c.command_line)), c.shown) << c.mode << c.command_line;
@@ -74,7 +74,8 @@ TEST(HandBack, FilesAreReadButNeverCreated) {
     EXPECT_EQ(hand_back::read_setup_records(), setup::default_records());
     EXPECT_FALSE(fs::exists(scratch.dir / "QVLSETUP.INI"));
     // One of 107 bytes counts two records: the defaults; one of 120 is used.
-    const std::string menu = setup::field("CALLEDFROM=QVLMENU") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:A");
+    const std::string menu =
+        setup::field("CALLEDFROM=QVLMENU") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:A");
     write_file(scratch.dir / "QVLSETUP.INI", menu.substr(0, 107));
     EXPECT_EQ(hand_back::read_setup_records(), setup::default_records());
     write_file(scratch.dir / "QVLSETUP.INI", menu + std::string(12, 'z'));

@@ -9,11 +9,11 @@
 
 #include "platform/backend.h"
 #include "platform/keyboard.h"
-#include "shared/line_editor.h"
 #include "platform/screen.h"
 #include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/vga.h"
+#include "shared/line_editor.h"
 
 namespace {
 
@@ -31,8 +31,8 @@ struct EditCase {
     std::string start;  // the edit text at the start (printed by the caller)
     const char* keys;
     const char* exit_key;
-    std::string text;  // the edit text at the exit
-    int position;      // the cursor's place then
+    std::string text;   // the edit text at the exit
+    int position;       // the cursor's place then
     std::string shown;  // what the field shows then, blanks at the end dropped
 };
 
@@ -62,7 +62,7 @@ const EditCase edit_cases[] = {
 };
 
 class LineEditor : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         backend::use(backend::headless());
         timer::reset(0.0, 0.0);

@@ -23,15 +23,15 @@ std::string pad(const std::string& text) { return text + std::string(36 - text.s
 
 // Three records as a program would find them on disc, then `extra` bytes.
 std::string setup_bytes(size_t length) {
-    std::string bytes = pad("CALLEDFROM=QVLMENU") + pad("MENUMODE=teach") + "TEACH:" + std::string(8, '\0') +
-                        std::string(22, ' ');
+    std::string bytes =
+        pad("CALLEDFROM=QVLMENU") + pad("MENUMODE=teach") + "TEACH:" + std::string(8, '\0') + std::string(22, ' ');
     while (bytes.size() < length) bytes.push_back(static_cast<char>('A' + bytes.size() % 26));
     bytes.resize(length);
     return bytes;
 }
 
 class SetupFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home_ = fs::current_path();
         dir_ = testing_support::scratch_dir("setup");
@@ -75,8 +75,8 @@ TEST(SetupField, RecordTestsLookAnywhereInTheRecord) {
 }
 
 TEST_F(SetupFileTest, CountIsTheLengthDividedBy36) {
-    const std::vector<std::pair<size_t, int>> cases = {{0, 0}, {35, 0}, {107, 2}, {108, 3}, {120, 3},
-                                                       {143, 3}, {144, 4}, {180, 5}};
+    const std::vector<std::pair<size_t, int>> cases = {{0, 0},   {35, 0},  {107, 2}, {108, 3},
+                                                       {120, 3}, {143, 3}, {144, 4}, {180, 5}};
     for (const auto& [length, count] : cases) {
         write_file("QVLSETUP.INI", setup_bytes(length));
         EXPECT_EQ(setup::count_records(), count) << length;

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/demo_slideset.h"
-#include "platform/files.h"
 #include "pictures/qpl.h"
-#include "tools/slideset_writer.h"
-#include "testing/run_program.h"
+#include "platform/files.h"
 #include "platform/vga.h"
+#include "testing/run_program.h"
+#include "tools/demo_slideset.h"
+#include "tools/slideset_writer.h"
 
 namespace {
 
@@ -44,11 +44,11 @@ TEST(TextRecords, LinesArePaddedAndEndInCarriageReturnLineFeed) {
         size_t size;
     };
     const Case cases[] = {
-        {{"AB", "C"}, 6, 0, true, 12},               // as many records as lines
-        {{"AB"}, 6, 3, true, 18},                    // blank records after the lines
-        {{"ABCD"}, 6, 1, true, 6},                   // a line that fills its record
-        {{"ABCDE"}, 6, 1, false, 0},                 // one too long
-        {{"A", "B", "C"}, 6, 2, false, 0},           // more lines than records
+        {{"AB", "C"}, 6, 0, true, 12},      // as many records as lines
+        {{"AB"}, 6, 3, true, 18},           // blank records after the lines
+        {{"ABCD"}, 6, 1, true, 6},          // a line that fills its record
+        {{"ABCDE"}, 6, 1, false, 0},        // one too long
+        {{"A", "B", "C"}, 6, 2, false, 0},  // more lines than records
         {{}, slideset::tutorial_record_length, slideset::tutorial_records, true, 34400},
     };
     for (const Case& c : cases) {
@@ -139,8 +139,8 @@ void write_description(const fs::path& dir, const std::string& tutorial_text) {
         image.height = 4;
         for (int i = 0; i < image.width * image.height; ++i) image.pixels.push_back(static_cast<uint8_t>((i + n) % 16));
         std::string error;
-        ASSERT_TRUE(pictures::write_indexed_png((dir / ("s" + std::to_string(n) + ".png")).string(), image,
-                                                palette, error))
+        ASSERT_TRUE(
+            pictures::write_indexed_png((dir / ("s" + std::to_string(n) + ".png")).string(), image, palette, error))
             << error;
     }
     write_file(dir / "settings.txt", "CAPTION1=Première\nCAPTION2=Second\n");
@@ -215,7 +215,9 @@ TEST(Qvltext, WritesCodePage437WithDosLineEnds) {
     Scratch scratch("text");
     write_file(scratch.dir / "in.txt", "Price £5\n╔══╗\r\nlast line without end");
     ASSERT_EQ(run_tool("qvltext", {(scratch.dir / "in.txt").string(), (scratch.dir / "out.asc").string()}), 0);
-    EXPECT_EQ(read_file(scratch.dir / "out.asc"), "Price \x9C" "5\r\n\xC9\xCD\xCD\xBB\r\nlast line without end\r\n");
+    EXPECT_EQ(read_file(scratch.dir / "out.asc"),
+              "Price \x9C"
+              "5\r\n\xC9\xCD\xCD\xBB\r\nlast line without end\r\n");
 
     write_file(scratch.dir / "bad.txt", "a € sign\n");
     EXPECT_EQ(run_tool("qvltext", {(scratch.dir / "bad.txt").string(), (scratch.dir / "bad.asc").string()}), 1);
