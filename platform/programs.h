@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/program_end.h"
+
 namespace programs {
 
 // Every program's main() calls this first: it reads the settings, chooses
@@ -12,9 +14,6 @@ namespace programs {
 void start(int argc, char** argv, std::string_view program_name);
 
 std::string command_tail();  // the arguments joined with blanks
-
-// Normal end: every file closed, exit code `code`.
-[[noreturn]] void end_program(int code = 0);
 
 // Starts the named program (found in the current directory as a file name
 // is) in place of this one, with no arguments; the settings and what is
