@@ -92,7 +92,7 @@ const char* cause_of(int error) {
 
 }  // namespace
 
-void start(int argc, char** argv, std::string_view program_name) {
+void start(int argc, char** argv, std::string_view program_name, std::string_view title) {
     state = ProgramState{};
     state.name = std::string(program_name);
     for (int i = 1; i < argc; ++i) {
@@ -116,6 +116,7 @@ void start(int argc, char** argv, std::string_view program_name) {
         std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
         std::exit(2);
     }
+    backend::set_title(std::string(title));
     backend::use(choose_backend());
     trace::event("start " + state.name);
 }
