@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test fuzz asan sanitized demo install bench clean format
+.PHONY: all build deps test fuzz asan sanitized demo install bench clean format lint
 
 all: build
 
@@ -54,3 +54,15 @@ clean:
 # The house style (.clang-format) applied to every source.
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The house style and the checks that find faults: clang-format in check
+# mode over every C++ file, the include graph (no circle, no arrow running
+# up the layers), clang-tidy (.clang-tidy) over the programs', platform's
+# and tools' sources in the compile database, in parallel.
+LINTED = platform|shared|pictures|menu|installer|catalogue|companions|tools|fuzz
+lint: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	python3 scripts/include-graph.py
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	run-clang-tidy -p $(BUILD) -j $(JOBS) -quiet '^$(CURDIR)/($(LINTED))/[^/]+\.cpp$$' > $(BUILD)/lint.log 2>&1 \
+		|| { grep -E -A3 'error:|warning:' $(BUILD)/lint.log; exit 1; }

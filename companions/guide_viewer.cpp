@@ -1,6 +1,7 @@
 #include "companions/guide_viewer_internal.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/dos_text.h"
 #include "platform/keyboard.h"
@@ -42,7 +43,7 @@ std::string expanded(const std::string& raw) {
 void wrap(const std::string& line, bool heading, std::vector<Line>& out) {
     // A continuation keeps the indent of the line it belongs to.
     size_t indent = line.find_first_not_of(' ');
-    if (indent == std::string::npos || indent >= 20) indent = 0;
+    if (indent >= 20) indent = 0;  // also none at all (npos)
     std::string rest = line;
     while (rest.size() > static_cast<size_t>(width)) {
         size_t cut = rest.rfind(' ', width);
@@ -119,6 +120,23 @@ void draw_page() {
     screen::set_cursor(25, 1);
 }
 
+namespace {
+
+// The top line a moving key asks for, before it is kept to the guide;
+// nothing for any other key.
+std::optional<int> top_asked_for(const keyboard::Key& key) {
+    namespace k = keyboard::keys;
+    if (key == k::down) return state.top + 1;
+    if (key == k::up) return state.top - 1;
+    if (key == k::page_down) return state.top + page_rows;
+    if (key == k::page_up) return state.top - page_rows;
+    if (key == k::home) return 0;
+    if (key == k::end) return last_top();
+    return std::nullopt;
+}
+
+}  // namespace
+
 void run() {
     reset();
     state.setup_records = hand_back::read_setup_records();
@@ -138,23 +156,10 @@ void run() {
         draw_page();
         keyboard::Key key = keyboard::get_key();
         namespace k = keyboard::keys;
-        int top = state.top;
         if (key == "\x1B") break;
-        if (key == k::down)
-            top = state.top + 1;
-        else if (key == k::up)
-            top = state.top - 1;
-        else if (key == k::page_down)
-            top = state.top + page_rows;
-        else if (key == k::page_up)
-            top = state.top - page_rows;
-        else if (key == k::home)
-            top = 0;
-        else if (key == k::end)
-            top = last_top();
-        else
-            continue;
-        top = std::clamp(top, 0, last_top());
+        std::optional<int> asked = top_asked_for(key);
+        if (!asked) continue;
+        const int top = std::clamp(*asked, 0, last_top());
         // A key that cannot move the page any further sounds the bell.
         if (top == state.top && key != k::home && key != k::end) screen::beep();
         state.top = top;

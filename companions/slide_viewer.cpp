@@ -111,10 +111,11 @@ void show_slide() {
     print_in(status_colour, status_row, 1, status + keys);
 }
 
-void run() {
-    reset();
-    state.setup_records = hand_back::read_setup_records();
+namespace {
 
+// The installed slideset, its picture library open and its slides listed;
+// a notice and the way out when any of it is not there.
+void open_slideset() {
     std::optional<slideset::Record> record = installed_slideset();
     std::string settings_name;
     if (record) settings_name = slideset::field_name(*record, slideset::settings_name_field);
@@ -150,29 +151,37 @@ void run() {
     if (state.slides.empty())
         refuse({"The slides of " + settings_name + " cannot be shown:",
                 "its picture library " + state.library_name + " holds no pictures."});
+}
 
+// The slide a paging key asks for (perhaps none there); nothing for any
+// other key.
+std::optional<int> slide_asked_for(const keyboard::Key& key) {
+    namespace k = keyboard::keys;
+    if (key == k::page_down) return state.current + 1;
+    if (key == k::page_up) return state.current - 1;
+    if (key == k::home) return 0;
+    if (key == k::end) return static_cast<int>(state.slides.size()) - 1;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void run() {
+    reset();
+    state.setup_records = hand_back::read_setup_records();
+    open_slideset();
     show_slide();
     for (;;) {
         keyboard::Key key = keyboard::get_key();
-        namespace k = keyboard::keys;
-        int next = state.current;
         if (key == "\x1B") leave();
-        if (key == k::page_down)
-            next = state.current + 1;
-        else if (key == k::page_up)
-            next = state.current - 1;
-        else if (key == k::home)
-            next = 0;
-        else if (key == k::end)
-            next = static_cast<int>(state.slides.size()) - 1;
-        else
-            continue;
-        if (next < 0 || next >= static_cast<int>(state.slides.size())) {
+        const std::optional<int> next = slide_asked_for(key);
+        if (!next) continue;
+        if (*next < 0 || *next >= static_cast<int>(state.slides.size())) {
             screen::beep();  // no slide before the first or after the last
             continue;
         }
-        if (next == state.current) continue;
-        state.current = next;
+        if (*next == state.current) continue;
+        state.current = *next;
         show_slide();
     }
 }

@@ -190,88 +190,88 @@ bool open_existing(int number, const std::string& name, int record_length, int64
     leave_installer();
 }
 
-// The tests and the record write; a failed test stops with the install
-// state and report code it set.
-void run_install_steps() {
-    const std::string& marker = state.slideset_file_name;
-    if (!check_file_present(marker, slideset::record_length)) return;
+// A report code set and shown (when reporting).
+void reported(int code) {
+    state.report_code = code;
+    report_progress(code);
+}
 
+// A test that found its file missing: false, with the install state set.
+bool file_missing() {
+    state.install_state = state_file_missing;
+    return false;
+}
+
+bool check_failed() {
+    state.install_state = state_check_failed;
+    return false;
+}
+
+// The marker file: there, holding a whole record that carries the signature.
+bool check_marker() {
+    const std::string& marker = state.slideset_file_name;
+    if (!check_file_present(marker, slideset::record_length)) return false;
     state.report_code = 21;
     int64_t bytes = 0;
-    if (!open_existing(marker_file, marker, slideset::record_length, bytes)) {
-        state.install_state = state_file_missing;
-        return;
-    }
+    if (!open_existing(marker_file, marker, slideset::record_length, bytes)) return file_missing();
     state.report_code = 22;
-    if (!slideset::read_control_record(marker_file, 1, state.record)) {
-        state.install_state = state_file_missing;
-        return;
-    }
+    if (!slideset::read_control_record(marker_file, 1, state.record)) return file_missing();
     // A marker file too short to hold a whole record has no record to copy.
-    if (bytes < slideset::record_length) {
-        state.install_state = state_check_failed;
-        return;
-    }
+    if (bytes < slideset::record_length) return check_failed();
     if (!slideset::has_signature(state.record)) {
-        state.report_code = 23;
-        state.install_state = state_check_failed;
-        report_progress(23);
-        return;
+        reported(23);
+        return check_failed();
     }
+    return true;
+}
 
-    state.report_code = 24;
-    report_progress(24);
-    if (!check_file_present(slideset::field_text(state.record, slideset::settings_name_field),
-                            slideset::settings_record_length))
-        return;
-    state.report_code = 26;
-    report_progress(26);
-
-    state.picture_library_name =
-        slideset::picture_library_name(slideset::field_text(state.record, slideset::settings_name_field));
-    state.report_code = 27;
-    report_progress(27);
+// The settings file the record names, and the picture library derived
+// from its name.
+bool check_settings_and_library() {
+    reported(24);
+    const std::string settings = slideset::field_text(state.record, slideset::settings_name_field);
+    if (!check_file_present(settings, slideset::settings_record_length)) return false;
+    reported(26);
+    state.picture_library_name = slideset::picture_library_name(settings);
+    reported(27);
     state.report_code = 28;
-    if (!open_existing(library_file, state.picture_library_name, 0, bytes)) {
-        state.install_state = state_file_missing;
-        return;
-    }
+    int64_t bytes = 0;
+    if (!open_existing(library_file, state.picture_library_name, 0, bytes)) return file_missing();
     files::close(library_file);
-    state.report_code = 29;
-    report_progress(29);
+    reported(29);
+    return true;
+}
 
-    state.report_code = 30;
-    report_progress(30);
-    if (slideset::tutorial_flag(state.record) != 0) {
-        state.tutorial_file_name = slideset::field_text(state.record, slideset::tutorial_name_field);
-        state.report_code = 31;
-        report_progress(31);
-        state.report_code = 33;
-        if (!check_file_present(state.tutorial_file_name, slideset::tutorial_record_length)) return;
-        if (!open_existing(tutorial_file, state.tutorial_file_name, slideset::tutorial_record_length, bytes)) {
-            state.install_state = state_file_missing;
-            return;
-        }
-        state.report_code = 34;
-        report_progress(34);
-        double records = static_cast<double>(bytes) / slideset::tutorial_record_length;
-        if (records != static_cast<double>(slideset::tutorial_records)) {
-            state.report_code = 35;
-            state.install_state = state_check_failed;
-            files::close(tutorial_file);
-            return;
-        }
-        files::close(tutorial_file);
-    } else {
-        state.report_code = 32;
-        report_progress(32);
+// The tutorial file, when the record says there is one: all its records.
+bool check_tutorial() {
+    reported(30);
+    if (slideset::tutorial_flag(state.record) == 0) {
+        reported(32);
+        return true;
     }
+    state.tutorial_file_name = slideset::field_text(state.record, slideset::tutorial_name_field);
+    reported(31);
+    state.report_code = 33;
+    if (!check_file_present(state.tutorial_file_name, slideset::tutorial_record_length)) return false;
+    int64_t bytes = 0;
+    if (!open_existing(tutorial_file, state.tutorial_file_name, slideset::tutorial_record_length, bytes))
+        return file_missing();
+    reported(34);
+    const double records = static_cast<double>(bytes) / slideset::tutorial_record_length;
+    files::close(tutorial_file);
+    if (records != static_cast<double>(slideset::tutorial_records)) {
+        state.report_code = 35;
+        return check_failed();
+    }
+    return true;
+}
 
-    state.report_code = 36;
-    report_progress(36);
+// The record into the control database, as its only one.
+void write_control_record() {
+    reported(36);
     state.report_code = 37;
     if (!files::open_random(control_file, slideset::control_database, slideset::record_length)) {
-        state.install_state = state_file_missing;
+        file_missing();
         return;
     }
     if (!files::write_record(control_file, 1, std::span<const uint8_t>(state.record.data(), state.record.size()))) {
@@ -280,14 +280,19 @@ void run_install_steps() {
         files::remove(slideset::control_database);
         show_write_failure();
     }
-    state.report_code = 40;
-    report_progress(40);
+    reported(40);
     files::close(control_file);
     screen::set_colour(15);
     const std::string rule(46, '=');
     screen::print(rule);
     screen::print("Slideset has been Installed  okay !");
     screen::print(rule);
+}
+
+// The tests and the record write; a failed test stops with the install
+// state and report code it set.
+void run_install_steps() {
+    if (check_marker() && check_settings_and_library() && check_tutorial()) write_control_record();
 }
 
 }  // namespace

@@ -81,76 +81,95 @@ void start_up() {
     state.install_state = state_normal;
 }
 
-void parse_command_line() {
-    std::string& name = state.slideset_file_name;
-    if (state.task_word.empty()) {
-        if (state.report_code != 0) screen::print("All command line characters ignored - opening in default mode.");
-        state.command_line.clear();
-        return;
-    }
-    std::string line(without_trailing_blanks(without_leading_blanks(state.command_line)));
-    if (state.task_word == "INSTALL") {
-        size_t at = line.find("IN:");
-        name = at != std::string::npos ? line.substr(at + 3) : line.substr(line.size() < 2 ? line.size() : 2);
-        state.report_code = 2;
-    } else {
-        size_t at = line.find("OUT:");
-        name = at != std::string::npos ? line.substr(at + 4) : std::string();
-        state.report_code = 3;
-    }
-    report_progress(state.report_code);
+namespace {
 
-    if (name.empty() || name == "?") {
-        state.report_code = 4;
-        report_progress(4);
-        state.install_state = state_abort;
-        state.command_line.clear();
-        return;
-    }
-    state.report_code = 5;
-    if (name.back() == '?') name.pop_back();
-    if (contains(name, "?")) {
-        state.report_code = 9;
-        state.install_state = state_abort;
-    }
-    name = std::string(without_trailing_blanks(name));
-
+// The name as the 8.3 rules make it: ".QVL" as its extension, at most 8
+// characters before it.
+void shape_name(CommandLineCheck& check) {
+    std::string& name = check.name;
     size_t dot = name.find('.');
     if (dot == std::string::npos) {
         if (name.size() <= 8) {
             name += ".QVL";
         } else {
             name = name.substr(0, 8) + ".QVL";
-            state.report_code = 6;
-            state.install_state = state_ask;
+            check.report_code = 6;
+            check.install_state = state_ask;
         }
     } else if (dot == 0) {
         name = "*.QVL";
-        state.report_code = 7;
-        state.install_state = state_abort;
+        check.report_code = 7;
+        check.install_state = state_abort;
     } else if (dot <= 8) {
         // Any extension given is replaced without comment.
         name = name.substr(0, dot + 1) + "QVL";
     } else {
         name = name.substr(0, 8) + ".QVL";
-        state.report_code = 8;
-        state.install_state = state_ask;
+        check.report_code = 8;
+        check.install_state = state_ask;
     }
+}
 
+}  // namespace
+
+CommandLineCheck check_command_line(const std::string& command_line, const std::string& task_word) {
+    CommandLineCheck check;
+    if (task_word.empty()) return check;
+    std::string& name = check.name;
+    std::string line(without_trailing_blanks(without_leading_blanks(command_line)));
+    if (task_word == "INSTALL") {
+        size_t at = line.find("IN:");
+        name = at != std::string::npos ? line.substr(at + 3) : line.substr(line.size() < 2 ? line.size() : 2);
+        check.task_report = 2;
+    } else {
+        size_t at = line.find("OUT:");
+        name = at != std::string::npos ? line.substr(at + 4) : std::string();
+        check.task_report = 3;
+    }
+    check.given = name;
+    if (name.empty() || name == "?") {
+        check.report_code = 4;
+        check.install_state = state_abort;
+        return check;
+    }
+    check.report_code = 5;
+    if (name.back() == '?') name.pop_back();
+    if (contains(name, "?")) {
+        check.report_code = 9;
+        check.install_state = state_abort;
+    }
+    name = std::string(without_trailing_blanks(name));
+    shape_name(check);
     if (contains(name, "*")) {
         name = "*.QVL";
-        state.report_code = 7;
-        state.install_state = state_ask;
+        check.report_code = 7;
+        check.install_state = state_ask;
     }
     if (name == "IN.QVL" || name == "OUT.QVL") {
-        state.report_code = 10;
-        state.install_state = state_ask;
+        check.report_code = 10;
+        check.install_state = state_ask;
     }
     if (right_aligned_12(name)[8] != '.') {
-        state.report_code = 11;
-        state.install_state = state_abort;
+        check.report_code = 11;
+        check.install_state = state_abort;
     }
-    report_progress(state.report_code);
+    return check;
+}
+
+void parse_command_line() {
+    if (state.task_word.empty()) {
+        if (state.report_code != 0) screen::print("All command line characters ignored - opening in default mode.");
+        state.command_line.clear();
+        return;
+    }
+    const CommandLineCheck check = check_command_line(state.command_line, state.task_word);
+    state.slideset_file_name = check.given;
+    state.report_code = check.task_report;
+    report_progress(check.task_report);
+    state.slideset_file_name = check.name;
+    state.report_code = check.report_code;
+    if (check.install_state != state_normal) state.install_state = check.install_state;
+    report_progress(check.report_code);
     state.command_line.clear();
 }
 

@@ -49,6 +49,18 @@ using keyboard::pause;
 // Start-up and the command line.
 void start_up();
 std::string task_word_of(const std::string& line);
+// The command line's check, without the program's state: the slideset's
+// file name it gives, the report of its task (2 install, 3 uninstall), the
+// report code and the install state the name leaves (state_normal when it
+// sets none). Nothing without a task word.
+struct CommandLineCheck {
+    std::string given;  // the name as the line gives it, which the task's report shows
+    std::string name;
+    int task_report = 0;
+    int report_code = 0;
+    int install_state = state_normal;
+};
+CommandLineCheck check_command_line(const std::string& command_line, const std::string& task_word);
 void parse_command_line();
 void check_name_characters();
 void confirm_request();

@@ -235,38 +235,68 @@ void wipe_list_area() {
         for (int y = first; y <= first + 100; y += 4) screen::line(484, y, 602, y, 0);
 }
 
-void list_installed_slidesets(int& page) {
-    constexpr int file = 1;
-    bool& failed = state.control_db_failed;
-    failed = false;
-    files::close(file);
-    const std::string name = std::string(path_prefix) + slideset::control_database;
-    auto not_installed = [] {
-        screen::print_at(23, 62, "No Slides are");
-        screen::print_at(24, 62, "Installed, or ");
-        screen::print_at(25, 62, "Qvl_ctrl.dta ");
-        screen::print_at(26, 62, "is missing.");
-    };
-    auto finish = [&] {
-        files::close(file);
-        screen::set_colour(15);
-    };
-    error_trap::step(failed, files::open_random(file, name, slideset::record_length));
-    if (failed) {
-        not_installed();
-        finish();
-        return;
-    }
-    const int64_t bytes = files::length(file);
+namespace {
+
+constexpr int list_file = 1;
+
+void not_installed_notice() {
+    screen::print_at(23, 62, "No Slides are");
+    screen::print_at(24, 62, "Installed, or ");
+    screen::print_at(25, 62, "Qvl_ctrl.dta ");
+    screen::print_at(26, 62, "is missing.");
+}
+
+void finish_list() {
+    files::close(list_file);
+    screen::set_colour(15);
+}
+
+// The record count of the open control database; an empty one (or one
+// made empty by the open) goes again, and the notice says so.
+long installed_count(const std::string& name, bool& failed) {
+    const int64_t bytes = files::length(list_file);
     error_trap::step(failed, bytes >= 0);
     const long count = bytes < 0 ? 0 : slideset::record_count(bytes);
     if (count == 0) {
-        // Nothing in it, or made empty by the open: it goes again.
-        error_trap::step(failed, files::close(file));
+        error_trap::step(failed, files::close(list_file));
         error_trap::step(failed, files::remove(name));
         failed = true;
-        not_installed();
+        not_installed_notice();
     }
+    return count;
+}
+
+// Shows record r in its slot; false for a record with no settings name.
+bool show_installed(long r, int slot, bool& failed) {
+    slideset::Record record{};
+    error_trap::step(failed, slideset::read_control_record(list_file, r, record));
+    const uint8_t first = record[static_cast<size_t>(slideset::settings_name_field.offset)];
+    if (first == 0 || first == ' ') {
+        failed = true;
+        screen::print_at(23, 62, "No Slides :   ");
+        screen::print_at(24, 62, "Qvl_ctrl.dta  ");
+        screen::print_at(25, 62, "is corrupt !  ");
+        return false;
+    }
+    screen::print_at(21 + slot, 62, std::string(13, ' '));
+    screen::print_at(21 + slot, 62, slideset::field_text(record, slideset::settings_name_field));
+    return true;
+}
+
+}  // namespace
+
+void list_installed_slidesets(int& page) {
+    bool& failed = state.control_db_failed;
+    failed = false;
+    files::close(list_file);
+    const std::string name = std::string(path_prefix) + slideset::control_database;
+    error_trap::step(failed, files::open_random(list_file, name, slideset::record_length));
+    if (failed) {
+        not_installed_notice();
+        finish_list();
+        return;
+    }
+    const long count = installed_count(name, failed);
     screen::print_at(28, 61, see_more);
     screen::print_at(29, 61, "  Installed ");
     screen::print_at(21, 62, "[Slidesets]");
@@ -274,28 +304,20 @@ void list_installed_slidesets(int& page) {
     for (int slot = 1; slot <= 5; ++slot) {
         const long r = 5L * page + slot;
         if (r > count) {
+            // Past the last: a beep, and the list starts again at its first page.
             screen::beep();
             page = 0;
             if (slot == 1 && !failed) list_installed_slidesets(page);
-            finish();
+            finish_list();
             return;
         }
-        slideset::Record record{};
-        error_trap::step(failed, slideset::read_control_record(file, r, record));
-        const uint8_t first = record[static_cast<size_t>(slideset::settings_name_field.offset)];
-        if (first == 0 || first == ' ') {
-            failed = true;
-            screen::print_at(23, 62, "No Slides :   ");
-            screen::print_at(24, 62, "Qvl_ctrl.dta  ");
-            screen::print_at(25, 62, "is corrupt !  ");
-            finish();
+        if (!show_installed(r, slot, failed)) {
+            finish_list();
             return;
         }
-        screen::print_at(21 + slot, 62, std::string(13, ' '));
-        screen::print_at(21 + slot, 62, slideset::field_text(record, slideset::settings_name_field));
     }
     ++page;
-    finish();
+    finish_list();
 }
 
 void take_list_off() {

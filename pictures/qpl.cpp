@@ -246,6 +246,41 @@ void put_byte_row(const ByteRow& row, int width, const uint8_t* bytes, int count
     for (int i = 0; i < count; ++i) each.put(bytes[i]);
 }
 
+// The runs of a row straight into display memory: a short run's 8-byte
+// store may only reach bytes that later runs of the row write again.
+inline void runs_into_memory(Reader& in, const ByteRow& row, uint8_t* to, size_t width) {
+    const uint8_t first_old = to[0], last_old = to[width - 1];
+    uint8_t* const begin = to;
+    uint8_t* const end = to + width;
+    const uint8_t* p = in.p;
+    while (to < end) {
+        const size_t count = std::min<size_t>(p[0] ? p[0] : 256, static_cast<size_t>(end - to));
+        if (count <= 8 && end - to >= 8)
+            repeat(to, p[1], count);
+        else
+            std::memset(to, p[1], count);
+        to += count;
+        p += 2;
+    }
+    in.p = p;
+    merge_edges(row, begin, width, first_old, last_old);
+}
+
+// The runs of a row into row_bytes, written whole past the row's end into
+// the spare room.
+inline void runs_into_row_bytes(Reader& in, size_t width) {
+    uint8_t* to = row_bytes.data();
+    uint8_t* const end = to + width;
+    const uint8_t* p = in.p;
+    while (to < end) {
+        const size_t count = p[0] ? p[0] : 256;
+        repeat(to, p[1], count);
+        to += count;
+        p += 2;
+    }
+    in.p = p;
+}
+
 // Decodes one byte-row record; false when the parcel ends inside it.
 bool decode_byte_row(Reader& in, const ByteRow& row) {
     if (!in.has(2)) return false;
@@ -260,40 +295,14 @@ bool decode_byte_row(Reader& in, const ByteRow& row) {
     }
     int covered = 0;
     // With room for a pair per byte still to cover, the pairs need no
-    // look at the parcel's end: runs are written whole, past the row's end
-    // into the spare room, and only the row's bytes are used.
+    // look at the parcel's end: only the row's bytes are used.
     const size_t width = static_cast<size_t>(row.width);
     if (width > 0 && in.has(2 * width)) {
         if (uint8_t* to = plain_row(row, width)) {
-            // Straight into display memory: a short run's 8-byte store may
-            // only reach bytes that later runs of the row write again.
-            const uint8_t first_old = to[0], last_old = to[width - 1];
-            uint8_t* const begin = to;
-            uint8_t* const end = to + width;
-            const uint8_t* p = in.p;
-            while (to < end) {
-                const size_t count = std::min<size_t>(p[0] ? p[0] : 256, static_cast<size_t>(end - to));
-                if (count <= 8 && end - to >= 8)
-                    repeat(to, p[1], count);
-                else
-                    std::memset(to, p[1], count);
-                to += count;
-                p += 2;
-            }
-            in.p = p;
-            merge_edges(row, begin, width, first_old, last_old);
+            runs_into_memory(in, row, to, width);
             return true;
         }
-        uint8_t* to = row_bytes.data();
-        uint8_t* const end = to + row.width;
-        const uint8_t* p = in.p;
-        while (to < end) {
-            const size_t count = p[0] ? p[0] : 256;
-            repeat(to, p[1], count);
-            to += count;
-            p += 2;
-        }
-        in.p = p;
+        runs_into_row_bytes(in, width);
         covered = row.width;
     }
     while (covered < row.width) {

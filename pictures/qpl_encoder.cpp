@@ -97,76 +97,85 @@ Encoded assemble_record(PictureHeader header, std::span<const std::vector<uint8_
     return out;
 }
 
-Encoded encode_picture(const PictureSource& source) {
-    Encoded out;
-    const ModeEntry* m = find_mode_entry(source.mode);
+// Why the picture cannot be encoded for its mode, or "" when it can.
+std::string invalid_source(const PictureSource& source, const ModeEntry* m) {
     const Image& img = source.image;
-    auto fail = [&](std::string why) {
-        out.error = std::move(why);
-        return out;
-    };
-    if (!m) return fail("mode " + std::to_string(source.mode) + " is not a mode of the picture library");
+    if (!m) return "mode " + std::to_string(source.mode) + " is not a mode of the picture library";
     if (m->display_class == DisplayClass::monochrome)
-        return fail("pictures of mode 3 are never drawn; there is nothing to encode");
+        return "pictures of mode 3 are never drawn; there is nothing to encode";
     if (img.width <= 0 || img.height <= 0 || img.pixels.size() != static_cast<size_t>(img.width) * img.height)
-        return fail("the image is empty");
+        return "the image is empty";
     if (source.x < 0 || source.y < 0 || source.x + img.width > m->width || source.y + img.height > m->height)
-        return fail("a " + std::to_string(img.width) + "x" + std::to_string(img.height) + " picture at " +
-                    std::to_string(source.x) + "," + std::to_string(source.y) + " does not fit the " +
-                    std::to_string(m->width) + "x" + std::to_string(m->height) + " screen of mode " +
-                    std::to_string(m->number));
-    bool nibble = source.layout == Layout::nibble;
-    if (nibble && m->display_class != DisplayClass::planar)
-        return fail("the nibble layout exists for the planar modes (7, 8, 9, 12) only");
+        return "a " + std::to_string(img.width) + "x" + std::to_string(img.height) + " picture at " +
+               std::to_string(source.x) + "," + std::to_string(source.y) + " does not fit the " +
+               std::to_string(m->width) + "x" + std::to_string(m->height) + " screen of mode " +
+               std::to_string(m->number);
+    if (source.layout == Layout::nibble && m->display_class != DisplayClass::planar)
+        return "the nibble layout exists for the planar modes (7, 8, 9, 12) only";
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x)
             if (img.at(x, y) >= m->colours)
-                return fail("colour " + std::to_string(img.at(x, y)) + " at " + std::to_string(x) + "," +
-                            std::to_string(y) + " is beyond the " + std::to_string(m->colours) + " colours of mode " +
-                            std::to_string(m->number));
+                return "colour " + std::to_string(img.at(x, y)) + " at " + std::to_string(x) + "," + std::to_string(y) +
+                       " is beyond the " + std::to_string(m->colours) + " colours of mode " + std::to_string(m->number);
+    return "";
+}
 
+// The header's place and layout fields; the parcels come with the rows.
+PictureHeader picture_header(const PictureSource& source, const ModeEntry& m) {
+    const Image& img = source.image;
     PictureHeader h;
-    h.flags = nibble ? flag_nibble : 0;
-    h.info_byte = static_cast<uint8_t>(m->number);
+    h.flags = source.layout == Layout::nibble ? flag_nibble : 0;
+    h.info_byte = static_cast<uint8_t>(m.number);
     h.x1 = static_cast<int16_t>(source.x);
     h.y1 = static_cast<int16_t>(source.y);
     h.x2 = static_cast<int16_t>(source.x + img.width - 1);
     h.y2 = static_cast<int16_t>(source.y + img.height - 1);
-    const int ppb = m->pixels_per_byte;
-    int row = m->display_class == DisplayClass::interleaved ? source.y / 2 : source.y;
-    h.start_offset = static_cast<uint16_t>(row * m->bytes_per_row + source.x / ppb);
+    int row = m.display_class == DisplayClass::interleaved ? source.y / 2 : source.y;
+    h.start_offset = static_cast<uint16_t>(row * m.bytes_per_row + source.x / m.pixels_per_byte);
+    return h;
+}
 
+// The nibble layout: two pixels a byte, a row record per picture row.
+std::vector<std::vector<uint8_t>> nibble_rows(const Image& img, PictureHeader& h) {
     std::vector<std::vector<uint8_t>> rows;
-    if (nibble) {
-        h.row_width = static_cast<uint16_t>((img.width + 1) / 2);
-        for (int y = 0; y < img.height; ++y) {
-            std::vector<uint8_t> packed(h.row_width, 0);
-            for (int x = 0; x < img.width; ++x)
-                packed[x / 2] = static_cast<uint8_t>(packed[x / 2] | (img.at(x, y) << ((x % 2) ? 0 : 4)));
-            // The low nibble after an odd row's last pixel is never drawn: a
-            // copy of the pattern before it lets a run go on through it.
-            if (img.width % 2 && img.width > 1 && (packed.back() >> 4) == (packed[packed.size() - 2] >> 4))
-                packed.back() = packed[packed.size() - 2];
-            rows.push_back(row_record(packed, true, true));
-        }
-        return assemble_record(h, rows, source.palette);
+    h.row_width = static_cast<uint16_t>((img.width + 1) / 2);
+    for (int y = 0; y < img.height; ++y) {
+        std::vector<uint8_t> packed(h.row_width, 0);
+        for (int x = 0; x < img.width; ++x)
+            packed[x / 2] = static_cast<uint8_t>(packed[x / 2] | (img.at(x, y) << ((x % 2) ? 0 : 4)));
+        // The low nibble after an odd row's last pixel is never drawn: a
+        // copy of the pattern before it lets a run go on through it.
+        if (img.width % 2 && img.width > 1 && (packed.back() >> 4) == (packed[packed.size() - 2] >> 4))
+            packed.back() = packed[packed.size() - 2];
+        rows.push_back(row_record(packed, true, true));
     }
+    return rows;
+}
 
-    const int bpp = m->bits_per_pixel;
+// The byte-row layout: the mode's own bytes, a row record per plane of
+// each picture row (the highest plane first); `error` when it cannot hold
+// the picture.
+std::vector<std::vector<uint8_t>> byte_rows(const PictureSource& source, const ModeEntry& m, PictureHeader& h,
+                                            std::string& error) {
+    const Image& img = source.image;
+    const int ppb = m.pixels_per_byte, bpp = m.bits_per_pixel;
     const int first_byte = source.x / ppb, last_byte = (source.x + img.width - 1) / ppb;
     const int width = last_byte - first_byte + 1;
-    const bool linear = m->display_class == DisplayClass::linear;
+    const bool linear = m.display_class == DisplayClass::linear;
     // The reader merges the first and the last byte under the edge masks;
     // a row needs two bytes for a run and three for a literal.
-    if (!linear && width < 2)
-        return fail(
+    if (!linear && width < 2) {
+        error =
             "the byte-row layout needs rows of at least 2 bytes; this picture lies in 1 byte "
-            "of each row: use :nibble");
+            "of each row: use :nibble";
+        return {};
+    }
     h.row_width = static_cast<uint16_t>(width);
     h.left_mask = linear ? 0xFF : edge_mask(source.x % ppb, ppb, bpp, true);
     h.right_mask = linear ? 0xFF : edge_mask((source.x + img.width - 1) % ppb, ppb, bpp, false);
-    const int planes = m->display_class == DisplayClass::planar ? 4 : 1;
+    const int planes = m.display_class == DisplayClass::planar ? 4 : 1;
     const int colour_mask = (1 << bpp) - 1;
+    std::vector<std::vector<uint8_t>> rows;
     std::vector<uint8_t> values(width);
     for (int y = 0; y < img.height; ++y) {
         for (int p = planes - 1; p >= 0; --p) {
@@ -184,6 +193,18 @@ Encoded encode_picture(const PictureSource& source) {
             rows.push_back(row_record(values, true, linear || width >= 3));
         }
     }
+    return rows;
+}
+
+Encoded encode_picture(const PictureSource& source) {
+    Encoded out;
+    const ModeEntry* m = find_mode_entry(source.mode);
+    out.error = invalid_source(source, m);
+    if (!out.error.empty()) return out;
+    PictureHeader h = picture_header(source, *m);
+    if (source.layout == Layout::nibble) return assemble_record(h, nibble_rows(source.image, h), source.palette);
+    std::vector<std::vector<uint8_t>> rows = byte_rows(source, *m, h, out.error);
+    if (!out.error.empty()) return out;
     return assemble_record(h, rows, source.palette);
 }
 

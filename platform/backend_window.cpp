@@ -881,8 +881,10 @@ bool shows_nothing(const char* driver) {
 // listening yet): that is tried again for a short while before the
 // program falls back to running headless.
 bool start_video() {
-    const bool display_named = (std::getenv("DISPLAY") != nullptr && *std::getenv("DISPLAY") != '\0') ||
-                               (std::getenv("WAYLAND_DISPLAY") != nullptr && *std::getenv("WAYLAND_DISPLAY") != '\0');
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const bool display_named =
+        (x_display != nullptr && *x_display != '\0') || (wayland_display != nullptr && *wayland_display != '\0');
     constexpr int tries = 25;
     constexpr Uint32 between_tries_ms = 20;
     std::string failure;

@@ -89,58 +89,69 @@ std::string right(const std::string& text, size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::vector<std::string> directory_listing(const std::vector<std::string>& arguments) {
+struct ListingOptions {
     std::string pattern = "*.*";
     bool wide = false;
+};
+
+ListingOptions listing_options(const std::vector<std::string>& arguments) {
+    ListingOptions options;
     for (const auto& argument : arguments) {
         std::string word = upper(argument);
         if (word == "/W")
-            wide = true;
-        else if (word == "/P")
-            continue;
-        else
-            pattern = argument;
+            options.wide = true;
+        else if (word != "/P")
+            options.pattern = argument;
     }
-    struct Entry {
-        std::string name;  // as DOS shows it
-        bool is_directory;
-        unsigned long long size;
-        bool operator<(const Entry& other) const { return name < other.name; }
-    };
-    std::vector<Entry> entries;
-    unsigned long long bytes = 0;
-    int file_count = 0;
+    return options;
+}
+
+// The current directory's entries that match, unsorted.
+std::vector<ListingEntry> listing_entries(const std::string& pattern) {
+    std::vector<ListingEntry> entries;
     if (DIR* dir = opendir(".")) {
         while (dirent* entry = readdir(dir)) {
             std::string name = entry->d_name;
             if (name == "." || name == ".." || !matches(pattern, name)) continue;
             struct stat info {};
             if (stat(name.c_str(), &info) != 0) continue;
-            bool is_directory = S_ISDIR(info.st_mode);
-            auto size = static_cast<unsigned long long>(info.st_size);
-            entries.push_back({upper(name), is_directory, size});
-            if (!is_directory) {
-                bytes += size;
-                ++file_count;
-            }
+            entries.push_back({upper(name), S_ISDIR(info.st_mode), static_cast<unsigned long long>(info.st_size)});
         }
         closedir(dir);
     }
-    std::sort(entries.begin(), entries.end());
+    return entries;
+}
 
-    std::vector<std::string> lines;
-    std::string here = upper(std::filesystem::current_path().filename().string());
-    lines.push_back("");
-    lines.push_back(" Volume in drive C has no label");
-    lines.push_back(" Directory of C:\\" + here);
-    lines.push_back("");
+std::vector<std::string> directory_listing(const std::vector<std::string>& arguments) {
+    const ListingOptions options = listing_options(arguments);
+    struct statvfs disc {};
+    unsigned long long free_bytes =
+        statvfs(".", &disc) == 0 ? static_cast<unsigned long long>(disc.f_bavail) * disc.f_frsize : 0;
+    return listing_lines(listing_entries(options.pattern), upper(std::filesystem::current_path().filename().string()),
+                         options.wide, free_bytes);
+}
+
+}  // namespace
+
+std::vector<std::string> listing_lines(std::vector<ListingEntry> entries, std::string_view directory, bool wide,
+                                       unsigned long long free_bytes) {
+    std::sort(entries.begin(), entries.end(),
+              [](const ListingEntry& a, const ListingEntry& b) { return a.name < b.name; });
+    std::vector<std::string> lines{"", " Volume in drive C has no label", " Directory of C:\\" + std::string(directory),
+                                   ""};
     if (entries.empty()) {
         lines.push_back("File not found");
         return lines;
     }
+    unsigned long long bytes = 0;
+    int file_count = 0;
     std::string row;
     int in_row = 0;
     for (const auto& [name, is_directory, size] : entries) {
+        if (!is_directory) {
+            bytes += size;
+            ++file_count;
+        }
         std::string shown = is_directory ? "[" + name + "]" : name;
         if (wide) {
             shown.resize(16, ' ');
@@ -160,12 +171,11 @@ std::vector<std::string> directory_listing(const std::vector<std::string>& argum
     }
     if (!row.empty()) lines.push_back(row);
     lines.push_back(right(std::to_string(file_count), 9) + " file(s)" + right(with_commas(bytes), 15) + " bytes");
-    struct statvfs disc {};
-    unsigned long long free_bytes =
-        statvfs(".", &disc) == 0 ? static_cast<unsigned long long>(disc.f_bavail) * disc.f_frsize : 0;
     lines.push_back(right(with_commas(free_bytes), 32) + " bytes free");
     return lines;
 }
+
+namespace {
 
 // MORE: a screen at a time, then "-- More --" and a key.
 void show_lines(const std::vector<std::string>& lines, bool paged) {

@@ -56,6 +56,67 @@ bool typed_character(std::string_view text, size_t at, size_t& length, char& key
 // Parses plain characters and key tokens only (the contents of {ahead}).
 bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& error, bool allow_commands);
 
+// The words of the tokens that take an argument: {scan N}, {code N},
+// {wait S}, {snap NAME}, {ahead TEXT}. Each reads its argument into `out`
+// or says why it cannot.
+bool scan_or_code(std::string_view word, std::string_view rest, std::vector<Item>& out, std::string& error) {
+    std::string number(rest);
+    char* end = nullptr;
+    long code = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || code < 1 || code > 255) {
+        error = "{" + std::string(word) + " N} needs a code from 1 to 255";
+        return false;
+    }
+    keyboard::Key key =
+        word == "scan" ? keyboard::extended(static_cast<uint8_t>(code)) : keyboard::Key(1, static_cast<char>(code));
+    out.push_back({Kind::key, key, 0, {}, {}});
+    return true;
+}
+
+bool wait_for(std::string_view, std::string_view rest, std::vector<Item>& out, std::string& error) {
+    std::string number(rest);
+    char* end = nullptr;
+    double seconds = std::strtod(number.c_str(), &end);
+    // A wait beyond a day is no pause anyone means, and a clock pushed
+    // that far has lost its milliseconds.
+    if (number.empty() || end == nullptr || *end != '\0' || !(seconds >= 0) || !(seconds <= longest_wait)) {
+        error = "{wait S} needs a number of seconds from 0 to 86400, not \"" + number + "\"";
+        return false;
+    }
+    out.push_back({Kind::wait, {}, seconds, {}, {}});
+    return true;
+}
+
+bool snap_named(std::string_view, std::string_view rest, std::vector<Item>& out, std::string& error) {
+    if (rest.empty() || rest.find('/') != std::string_view::npos) {
+        error = "{snap NAME} needs a plain file name";
+        return false;
+    }
+    out.push_back({Kind::snap, {}, 0, {}, std::string(rest)});
+    return true;
+}
+
+bool ahead_keys(std::string_view, std::string_view rest, std::vector<Item>& out, std::string& error) {
+    std::vector<Item> inner;
+    if (!parse_keys(rest, inner, error, false)) return false;
+    Item ahead{Kind::ahead, {}, 0, {}, {}};
+    for (auto& item : inner) {
+        if (item.kind == Kind::key) ahead.keys.push_back(item.key);
+    }
+    out.push_back(std::move(ahead));
+    return true;
+}
+
+struct Word {
+    std::string_view word;
+    bool command;  // not inside {ahead}
+    bool (*parse)(std::string_view word, std::string_view rest, std::vector<Item>& out, std::string& error);
+};
+constexpr Word words[] = {
+    {"scan", false, scan_or_code}, {"code", false, scan_or_code}, {"wait", true, wait_for},
+    {"snap", true, snap_named},    {"ahead", true, ahead_keys},
+};
+
 bool parse_command(std::string_view body, std::vector<Item>& out, std::string& error, bool allow_commands) {
     for (const auto& named : keyboard::named_keys()) {
         if (body == named.name) {
@@ -70,53 +131,13 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
     auto space = body.find(' ');
     std::string_view word = body.substr(0, space);
     std::string_view rest = space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
-    if (!allow_commands && (word == "wait" || word == "ahead" || word == "snap")) {
-        error = "{" + std::string(word) + "} cannot stand inside {ahead}";
-        return false;
-    }
-    if (word == "scan" || word == "code") {
-        std::string number(rest);
-        char* end = nullptr;
-        long code = std::strtol(number.c_str(), &end, 10);
-        if (number.empty() || *end != '\0' || code < 1 || code > 255) {
-            error = "{" + std::string(word) + " N} needs a code from 1 to 255";
+    for (const Word& w : words) {
+        if (w.word != word) continue;
+        if (w.command && !allow_commands) {
+            error = "{" + std::string(word) + "} cannot stand inside {ahead}";
             return false;
         }
-        keyboard::Key key =
-            word == "scan" ? keyboard::extended(static_cast<uint8_t>(code)) : keyboard::Key(1, static_cast<char>(code));
-        out.push_back({Kind::key, key, 0, {}, {}});
-        return true;
-    }
-    if (word == "wait") {
-        std::string number(rest);
-        char* end = nullptr;
-        double seconds = std::strtod(number.c_str(), &end);
-        // A wait beyond a day is no pause anyone means, and a clock pushed
-        // that far has lost its milliseconds.
-        if (number.empty() || end == nullptr || *end != '\0' || !(seconds >= 0) || !(seconds <= longest_wait)) {
-            error = "{wait S} needs a number of seconds from 0 to 86400, not \"" + number + "\"";
-            return false;
-        }
-        out.push_back({Kind::wait, {}, seconds, {}, {}});
-        return true;
-    }
-    if (word == "snap") {
-        if (rest.empty() || rest.find('/') != std::string_view::npos) {
-            error = "{snap NAME} needs a plain file name";
-            return false;
-        }
-        out.push_back({Kind::snap, {}, 0, {}, std::string(rest)});
-        return true;
-    }
-    if (word == "ahead") {
-        std::vector<Item> inner;
-        if (!parse_keys(rest, inner, error, false)) return false;
-        Item ahead{Kind::ahead, {}, 0, {}, {}};
-        for (auto& item : inner) {
-            if (item.kind == Kind::key) ahead.keys.push_back(item.key);
-        }
-        out.push_back(std::move(ahead));
-        return true;
+        return w.parse(word, rest, out, error);
     }
     error = "unknown key token {" + std::string(body) + "}";
     return false;

@@ -483,31 +483,28 @@ void write_row(uint32_t address, const uint8_t* data, size_t count, uint8_t left
     }
 }
 
-void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, size_t count) {
-    if (count == 0) return;
-    const size_t first_bit = size_t(std::countl_zero(first_mask));  // 0 for 80h
-    const size_t bytes = (first_bit + count + 7) / 8;
-    const bool fast = state.mode->layout == Layout::planar && std::has_single_bit(first_mask) &&
-                      address >= window_base && uint64_t{address} + bytes <= window_base + plane_size &&
-                      plain_pixel_writes();
-    if (!fast) {
-        uint32_t at = address;
-        uint8_t mask = first_mask;
-        for (size_t i = 0; i < count; ++i) {
-            const uint8_t pair = nibbles[i / 2];
-            out_port(0x3CF, mask);
-            (void)read(at);
-            write(at, (i & 1) ? uint8_t(pair & 15) : uint8_t(pair >> 4));
-            mask = uint8_t(mask >> 1);
-            if (mask == 0) {
-                mask = 0x80;
-                ++at;
-            }
+namespace {
+
+// Any register state: the accesses one by one, as a program makes them.
+void write_pixels_one_by_one(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, size_t count) {
+    uint32_t at = address;
+    uint8_t mask = first_mask;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t pair = nibbles[i / 2];
+        out_port(0x3CF, mask);
+        (void)read(at);
+        write(at, (i & 1) ? uint8_t(pair & 15) : uint8_t(pair >> 4));
+        mask = uint8_t(mask >> 1);
+        if (mask == 0) {
+            mask = 0x80;
+            ++at;
         }
-        return;
     }
-    // The colours as nibbles where their pixels lie in the screen's bytes:
-    // eight nibbles (four bytes) a screen byte.
+}
+
+// The colours as nibbles where their pixels lie in the screen's bytes:
+// eight nibbles (four bytes) a screen byte.
+const uint8_t* aligned_nibbles(size_t first_bit, const uint8_t* nibbles, size_t count) {
     uint8_t* aligned = state.aligned.data();
     const size_t pairs = (count + 1) / 2, lead = first_bit / 2;
     std::memset(aligned, 0, 4);
@@ -521,22 +518,32 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
         }
         aligned[lead + pairs] = carried;
     }
+    return aligned;
+}
+
+// The four plane bytes of screen byte b: plane p in bits 8p to 8p + 7.
+uint32_t packed_at(const uint8_t* aligned, size_t b) {
+    const auto& table = pairs_to_planes.of;
+    const uint8_t* four = aligned + 4 * b;
+    return table[four[0]] << 6 | table[four[1]] << 4 | table[four[2]] << 2 | table[four[3]];
+}
+
+// The packed path: whole screen bytes of eight pixels at a time, the two
+// edge bytes merged under their masks. The result is what the accesses one
+// by one leave: memory, the bit mask and the latches.
+void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibbles, size_t count, size_t bytes) {
+    const uint8_t* aligned = aligned_nibbles(first_bit, nibbles, count);
     const size_t last_bit = (first_bit + count - 1) % 8;
     const uint8_t last_pixel = uint8_t(0x80 >> last_bit);
     const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
     const uint32_t offset = address - window_base;
-    const auto& table = pairs_to_planes.of;
-    auto packed_at = [&](size_t b) {
-        const uint8_t* four = aligned + 4 * b;
-        return table[four[0]] << 6 | table[four[1]] << 4 | table[four[2]] << 2 | table[four[3]];
-    };
     uint8_t* planes[4] = {&state.planes[0][offset], &state.planes[1][offset], &state.planes[2][offset],
                           &state.planes[3][offset]};
     // An edge byte: only the row's pixels change; the last pixel's read
     // loads the latches before its write.
     bool any = false;
     auto edge = [&](size_t b, uint8_t mask) {
-        const uint32_t packed = packed_at(b);
+        const uint32_t packed = packed_at(aligned, b);
         for (int p = 0; p < 4; ++p) {
             const uint8_t old = planes[p][b];
             const uint8_t value =
@@ -552,7 +559,7 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
         edge(0, first_byte_mask);
         if (map_mask == 0x0F) {
             for (size_t b = 1; b + 1 < bytes; ++b) {
-                const uint32_t packed = packed_at(b);
+                const uint32_t packed = packed_at(aligned, b);
                 planes[0][b] = uint8_t(packed);
                 planes[1][b] = uint8_t(packed >> 8);
                 planes[2][b] = uint8_t(packed >> 16);
@@ -560,7 +567,7 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
             }
         } else {
             for (size_t b = 1; b + 1 < bytes; ++b) {
-                const uint32_t packed = packed_at(b);
+                const uint32_t packed = packed_at(aligned, b);
                 for (int p = 0; p < 4; ++p)
                     if ((map_mask >> p) & 1) planes[p][b] = uint8_t(packed >> (8 * p));
             }
@@ -570,6 +577,21 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
     }
     state.gc[gc_bit_mask] = last_pixel;
     if (any) planes_changed(offset, offset + uint32_t(bytes));
+}
+
+}  // namespace
+
+void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, size_t count) {
+    if (count == 0) return;
+    const size_t first_bit = size_t(std::countl_zero(first_mask));  // 0 for 80h
+    const size_t bytes = (first_bit + count + 7) / 8;
+    const bool packed = state.mode->layout == Layout::planar && std::has_single_bit(first_mask) &&
+                        address >= window_base && uint64_t{address} + bytes <= window_base + plane_size &&
+                        plain_pixel_writes();
+    if (packed)
+        write_pixels_packed(address, first_bit, nibbles, count, bytes);
+    else
+        write_pixels_one_by_one(address, first_mask, nibbles, count);
 }
 
 uint8_t* plain_row(uint32_t address, size_t count) {

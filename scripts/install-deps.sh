@@ -1,9 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need, when any
+# Installs the Debian packages that the build, the tests and `make lint`
+# (clang-format, clang-tidy) need, when any
 # is missing. Needs root for apt-get; otherwise says what to install.
 set -eu
 
-packages="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
+packages="cmake g++ make clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
 console-setup-linux libsdl2-dev libsdl2-image-dev libx11-dev xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick librsvg2-bin
 fonts-dejavu-core"
 

@@ -46,7 +46,7 @@ setup::Records read_setup_records() {
 std::string tutorial_mode(const setup::Records& records) {
     // A record 2 that is no mode record at all: the default.
     if (!setup::record_contains(records[1], setup::mode_key)) return "NORMAL";
-    const std::string mode = without_trailing_zeros(setup::mode_of_record(records[1]));
+    std::string mode = without_trailing_zeros(setup::mode_of_record(records[1]));
     if (mode.empty()) return "NORMAL";
     if (mode == "NORMAL") return mode;
     const std::string name = setup::names_slideset(records[2], mode)

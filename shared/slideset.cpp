@@ -28,7 +28,7 @@ std::string field_name(const Record& record, Field field) {
 void set_field(Record& record, Field field, std::string_view text, char fill) {
     for (int i = 0; i < field.size; ++i) {
         char c = static_cast<size_t>(i) < text.size() ? text[static_cast<size_t>(i)] : fill;
-        record[static_cast<size_t>(field.offset + i)] = static_cast<uint8_t>(c);
+        record[static_cast<size_t>(field.offset) + static_cast<size_t>(i)] = static_cast<uint8_t>(c);
     }
 }
 

@@ -48,11 +48,21 @@ const TailCase tail_cases[] = {
 
 TEST(ParseCommandLine, TableOfTails) {
     for (const TailCase& c : tail_cases) {
+        const std::string task_word = installer::task_word_of(c.tail);
+        const installer::CommandLineCheck check = installer::check_command_line(c.tail, task_word);
+        EXPECT_EQ(task_word, c.task_word) << c.tail;
+        EXPECT_EQ(check.name, c.file_name) << c.tail;
+        EXPECT_EQ(check.report_code, c.report_code) << c.tail;
+        EXPECT_EQ(check.install_state, c.install_state) << c.tail;
+    }
+}
+
+TEST(ParseCommandLine, StoresTheCheckAndUsesTheCommandLineUp) {
+    for (const TailCase& c : tail_cases) {
         installer::reset();
         installer::state.command_line = c.tail;
         installer::state.task_word = installer::task_word_of(c.tail);
         installer::parse_command_line();
-        EXPECT_EQ(installer::state.task_word, c.task_word) << c.tail;
         EXPECT_EQ(installer::state.slideset_file_name, c.file_name) << c.tail;
         EXPECT_EQ(installer::state.report_code, c.report_code) << c.tail;
         EXPECT_EQ(installer::state.install_state, c.install_state) << c.tail;
