@@ -1,6 +1,6 @@
 // The animations compute their coordinates in single precision, as the
-// original's BASIC did; drawing takes whole pixels, the nearest one, a half
-// going to the even neighbour (BASIC's CINT).
+// menu always has; drawing takes whole pixels, the nearest one, a half
+// going to the even neighbour (round half to even).
 #pragma once
 
 #include <cmath>

@@ -622,10 +622,17 @@ void handle(const SDL_Event& event) {
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: close_requested(); break;
                 case SDL_WINDOWEVENT_MOVED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    // Traced when the place a hand-off carries has changed.
+                    const Geometry before = state.windowed;
                     note_windowed_geometry();
+                    const Geometry& now = state.windowed;
+                    if (now.x != before.x || now.y != before.y || now.w != before.w || now.h != before.h)
+                        trace::event("window-placed " + std::to_string(now.x) + "," + std::to_string(now.y) + "," +
+                                     std::to_string(now.w) + "," + std::to_string(now.h));
                     state.redraw = true;
                     break;
+                }
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:

@@ -1,5 +1,5 @@
-// The few text rules of the DOS programs: upper-casing as UCASE$ did it
-// (the letters a to z only), blank trimming, fixed-length fields, and the
+// The few text rules of the DOS programs: upper-casing of the letters a to
+// z only (an accented letter stays as it is), blank trimming, fixed-length fields, and the
 // "anywhere in the text" test the programs make of their records.
 #pragma once
 

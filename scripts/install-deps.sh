@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that the build, the tests and `make lint`
-# (clang-format, clang-tidy) need, when any
-# is missing. Needs root for apt-get; otherwise says what to install.
+# (clang-format, clang-tidy) need, when any is missing. Needs root for
+# apt-get; otherwise says what to install.
 set -eu
 
 packages="cmake g++ make clang clang-format clang-tidy libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev

@@ -607,7 +607,9 @@ TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     // The user moves and enlarges the window, then the program hands over.
     shell("xdotool windowmove --sync " + first + " 100 70 windowsize --sync " + first + " 960 720");
     ASSERT_TRUE(wait_until([&] { return geometry_of(first) == "100,70,960,720"; }, 5)) << geometry_of(first);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The program has seen its window's new place when it traces it.
+    ASSERT_TRUE(wait_until([&] { return run.trace().find(" window-placed 100,70,960,720\n") != std::string::npos; }, 5))
+        << run.trace();
     send_keys(first, "x");
 
     // The next program traces its start once its window is open (X may
