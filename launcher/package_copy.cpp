@@ -466,7 +466,8 @@ Report uninstall(const std::string& dir, const std::string& package) {
 }
 
 void print_install(const Report& report, const std::string& dir) {
-    std::string line = "Installed " + std::to_string(report.installed.size()) + " files into " + dir;
+    const size_t count = report.installed.size();
+    std::string line = "Installed " + std::to_string(count) + (count == 1 ? " file" : " files") + " into " + dir;
     if (!report.up_to_date.empty()) line += " (" + std::to_string(report.up_to_date.size()) + " were up to date)";
     line += ".";
     std::printf("%s\n", line.c_str());
