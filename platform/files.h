@@ -5,7 +5,11 @@
 // reference is "not found": every file lives in the current directory.
 // A file without its owner-write bit is read-only and a directory without
 // it is a write-protected disc; both refuse writes, creation and deletion,
-// also for root. Every operation reports failure by its result and leaves
+// also for root. Only regular files are opened, and never with a wait: a
+// FIFO, a device or a directory is a file that cannot be opened. A symbolic
+// link is read through; it is written through (and deleted) only when it
+// leads to a file of the same directory, otherwise it counts as a file that
+// cannot be written. Every operation reports failure by its result and leaves
 // the reason in last_error(); programs build their error traps on that.
 #pragma once
 
