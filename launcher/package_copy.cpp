@@ -322,8 +322,8 @@ bool refuse_special(const std::vector<Entry>& entries, const std::vector<Package
 }
 
 bool same_file(int dir, const std::string& a, const std::string& b) {
-    struct stat first {
-    }, second{};
+    struct stat first {};
+    struct stat second {};
     return ::fstatat(dir, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
            ::fstatat(dir, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
@@ -443,7 +443,7 @@ Report install(const std::string& package, const std::string& dir) {
     if (fd < 0) return report;
     if (refuse_special(list(fd), files.files, dir, report.failure)) {
         catch_signals(fd);
-        update_all(fd, files, report);
+        if (!update_all(fd, files, report)) report.failure = dir + ": " + report.failure;
         release_signals();
     }
     ::close(fd);
