@@ -50,18 +50,8 @@ std::vector<std::string> picture_names() {
 
 [[noreturn]] void refuse(std::initializer_list<std::string> lines) {
     std::vector<std::string_view> views(lines.begin(), lines.end());
-    hand_back::notice(views, hand_back::called_by_menu(state.setup_records));
+    hand_back::notice(views, setup::called_by_menu(state.setup_records));
     leave();
-}
-
-// A record's text after `key`, without the blanks and zero bytes at its end;
-// nullopt when the key is not in it.
-std::optional<std::string> after(const std::string& record, std::string_view key) {
-    size_t at = record.find(key);
-    if (at == std::string::npos) return std::nullopt;
-    std::string value = record.substr(at + key.size());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.pop_back();
-    return value;
 }
 
 bool is_name_character(char c) {
@@ -135,16 +125,16 @@ std::string usable_name(std::string_view name) {
 
 void read_mode() {
     state.mode = Mode::normal;
-    std::string asked = after(state.setup_records[1], "MENUMODE=").value_or("NORMAL");
+    const std::string asked = setup::mode_of_record(state.setup_records[1]);
     if (asked == "NORMAL") return;
     const Mode mode = asked == "CREATE" ? Mode::create : asked == "TEACH" ? Mode::teach : Mode::normal;
     if (mode == Mode::normal) {
-        state.mode_note = "no mode " + asked.substr(0, 12);
+        state.mode_note = asked.empty() ? "no mode set" : "no mode " + asked.substr(0, 12);
         return;
     }
-    std::optional<std::string> name = after(state.setup_records[2], asked + ":");
-    std::string raw = name.value_or("");
-    raw = raw.substr(0, raw.find('\0'));
+    const std::string& line = state.setup_records[2];
+    std::string raw = setup::names_slideset(line, asked) ? setup::slideset_name_of(line, asked) : "";
+    raw = raw.substr(0, raw.find('\0'));  // eight zero bytes: no name set
     std::string usable = usable_name(raw);
     if (usable.empty()) {
         state.mode_note = raw.empty() ? asked + " names no slideset" : asked + " name unusable";
