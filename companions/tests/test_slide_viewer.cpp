@@ -288,3 +288,80 @@ TEST(SlideViewer, StatusRowStandsInTheSlidesDarkestAndLightestColours) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace companion_tests;
+
+// The slide area of a magnified snap against the whole slide's: each pixel
+// is the slide's pixel under it, `zoom` by `zoom`, from (left, top).
+void expect_magnified(const testing_support::SnapPixels& whole, const testing_support::SnapPixels& shown, int zoom,
+                      int left, int top) {
+    int wrong = 0;
+    for (int y = 0; y < 464; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (shown.at(x, y) != whole.at(left + x / zoom, top + y / zoom)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "x" << zoom << " from " << left << "," << top;
+}
+
+std::string repeated(const std::string& keys, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += keys;
+    return all;
+}
+
+TEST(SlideViewer, TheMagnifierEnlargesWholePixelsAroundACentreTheArrowsMove) {
+    Scratch scratch("view-magnifier");
+    write_slideset(scratch.dir, {.pattern = true});
+    Result run = run_viewer(scratch.dir,
+                            "{snap whole}+{snap x2}{Right}{snap x2-right}+{snap x4}{Down}{Left}{Left}{snap x4-moved}"
+                            "+" +
+                                repeated("{Up}", 15) +
+                                "{snap x4-top}-{snap back-x2}-{snap back-x1}-"
+                                "++{PgDn}{snap next}{Esc}");
+    EXPECT_EQ(run.exit_code, 0);
+    auto snap = [&](const std::string& name) {
+        return testing_support::read_snap((scratch.dir / (name + ".png")).string());
+    };
+    const auto whole = snap("whole");
+    expect_magnified(whole, snap("x2"), 2, 160, 116);        // around the middle
+    expect_magnified(whole, snap("x2-right"), 2, 200, 116);  // an eighth of the view to the right
+    expect_magnified(whole, snap("x4"), 4, 280, 174);        // the same centre, closer
+    expect_magnified(whole, snap("x4-moved"), 4, 240, 188);
+    expect_magnified(whole, snap("x4-top"), 4, 240, 0);   // up to the slide's edge, no further
+    expect_magnified(whole, snap("back-x2"), 2, 160, 0);  // the centre kept inside the slide
+    EXPECT_EQ(snap("back-x1").indices, whole.indices);
+    EXPECT_NE(row(run, "x2", slide_viewer::status_row).find("Slide 1 of 3  NORMAL  x2"), std::string::npos);
+    EXPECT_NE(row(run, "x4", slide_viewer::status_row).find("NORMAL  x4"), std::string::npos);
+    EXPECT_EQ(row(run, "back-x1", slide_viewer::status_row).find("x2"), std::string::npos);
+    // Left and Right moved the centre, not the slide; PgDn still changes
+    // slides, and the next one comes whole.
+    EXPECT_EQ(count_of(run.trace(), "picture S1 0 0 shown"), 1);
+    EXPECT_NE(row(run, "next", slide_viewer::status_row).find("Slide 2 of 3  NORMAL"), std::string::npos);
+    EXPECT_EQ(row(run, "next", slide_viewer::status_row).find("x2"), std::string::npos);
+    // + at x4, Up at the top edge, - at x1.
+    EXPECT_EQ(count_of(run.trace(), " beep"), 3);
+}
+
+// A huge control database, settings file, tutorial or teacher's file (sparse,
+// made by truncate) costs no more than a small one: only the records used
+// are read.
+TEST(SlideViewer, HugeFilesAreReadOnlyAsFarAsTheirRecordsAreUsed) {
+    const std::uintmax_t huge = std::uintmax_t(100) << 30;  // 100 GiB
+    for (const std::string name : {"QVL_CTRL.DTA", "TESTSET.SET", "TESTSET.TUT", "TESTSET.TCH"}) {
+        SCOPED_TRACE(name);
+        Scratch scratch("view-huge");
+        write_slideset(scratch.dir);
+        write_file(scratch.dir / "TESTSET.TCH", tutorial_file({"SLIDE 1", "  Mine."}));
+        write_mode(scratch.dir, name == "TESTSET.TCH" ? "TEACH" : "NORMAL", "TESTSET");
+        std::error_code error;
+        fs::resize_file(scratch.dir / name, huge, error);
+        if (error) GTEST_SKIP() << "no sparse file of 100 GiB here: " << error.message();
+        Result run = run_viewer(scratch.dir, "t{snap text}{Esc}{Esc}");
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+        EXPECT_EQ(row(run, "text", 1), name == "TESTSET.TCH" ? " SLIDE 1" : " TESTSET - THE INTRODUCTION");
+        EXPECT_NE(row(run, "text", slide_viewer::status_row).find("The first slide"), std::string::npos);
+    }
+}
+
+}  // namespace
