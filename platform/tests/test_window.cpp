@@ -41,6 +41,7 @@
 #include "testing/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -635,6 +636,185 @@ TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     ASSERT_TRUE(run.wait_exit(10));
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.trace().find(" start-in-place ECHO2.EXE\n"), std::string::npos) << run.trace();
+}
+
+// A window manager on the suite's server for as long as a test runs:
+// openbox, which frames each window with a title bar and places the frame
+// where a window asks to be, as most window managers do.
+struct WindowManager {
+    pid_t pid = -1;
+    fs::path home;
+    WindowManager() {
+        home = scratch_dir("window-manager");
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            // Its settings and session files go to the test's scratch.
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A window as X and its window manager have it: the place of its inside
+// on the screen, its size, and the states the manager keeps.
+struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool maximised = false, fullscreen = false;
+    bool operator==(const Placement&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << p.x << "," << p.y << " " << p.w << "x" << p.h << (p.maximised ? " maximised" : "")
+               << (p.fullscreen ? " full screen" : "");
+}
+
+struct XConnection {
+    Display* display = XOpenDisplay(xserver.display.c_str());
+    ~XConnection() {
+        if (display != nullptr) XCloseDisplay(display);
+    }
+};
+
+bool window_manager_running(XConnection& x) {
+    Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.display, DefaultRootWindow(x.display), check, 0, 1, 0, AnyPropertyType, &type, &format, &count,
+                       &after, &data);
+    if (data != nullptr) XFree(data);
+    return count == 1;
+}
+
+Placement placement_of(XConnection& x, const std::string& window) {
+    Placement p;
+    ::Window id = std::stoul(window), child = 0;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x.display, id, &attributes) == 0) return p;
+    XTranslateCoordinates(x.display, id, DefaultRootWindow(x.display), 0, 0, &p.x, &p.y, &child);
+    p.w = attributes.width;
+    p.h = attributes.height;
+    Atom state = XInternAtom(x.display, "_NET_WM_STATE", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x.display, id, state, 0, 16, 0, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            p.maximised = p.maximised || atoms[i] == XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", 0);
+            p.fullscreen = p.fullscreen || atoms[i] == XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", 0);
+        }
+    }
+    if (data != nullptr) XFree(data);
+    return p;
+}
+
+// Once the window manager has done with a window: the same twice in a row.
+Placement settled_placement(XConnection& x, const std::string& window) {
+    Placement last = placement_of(x, window);
+    wait_until(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            Placement now = placement_of(x, window);
+            bool same = now == last;
+            last = now;
+            return same;
+        },
+        5);
+    return last;
+}
+
+// What the maximise button does: asks the window manager.
+void set_maximised(XConnection& x, const std::string& window, bool on) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(x.display, "_NET_WM_STATE", 0);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", 0));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_HORZ", 0));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(x.display, DefaultRootWindow(x.display), 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(x.display);
+}
+
+// Under a window manager that frames the window, program after program:
+// each window opens where the last one was, frame and all, maximised or
+// full screen as it was, and comes back from either to the same place.
+TEST_F(WindowOnX, TwentyHandOffsUnderAWindowManagerLeaveTheWindowWhereItWas) {
+    WindowManager manager;
+    XConnection x;
+    ASSERT_NE(x.display, nullptr);
+    ASSERT_TRUE(wait_until([&] { return window_manager_running(x); }, 10)) << "openbox (package openbox) did not start";
+    Running run;
+    std::string window = start_echo(run, "window-wm", "", {{"QVL_WINDOW_GEOMETRY", "100,100,640,480"}});
+    ASSERT_FALSE(window.empty());
+    fs::copy_file(echo_program, run.dir / "ECHO2.EXE");
+    const Placement first = settled_placement(x, window);
+    // The frame stands where the window asked to be; its inside is lower.
+    EXPECT_EQ(first.w, 640);
+    EXPECT_EQ(first.h, 480);
+    EXPECT_GT(first.y, 100) << first;
+    int starts = 1;
+    auto hand_off = [&] {
+        send_keys(window, "x");
+        ++starts;
+        auto started = [&] {
+            std::string trace = run.trace();
+            int found = 0;
+            for (size_t at = trace.find(" start QVL_ECHO\n"); at != std::string::npos;
+                 at = trace.find(" start QVL_ECHO\n", at + 1))
+                ++found;
+            return found >= starts;
+        };
+        EXPECT_TRUE(wait_until(started, 15)) << run.trace();
+        window = window_of(run.pid);
+        return settled_placement(x, window);
+    };
+    for (int handoff = 1; handoff <= 20; ++handoff) {
+        Placement now = hand_off();
+        ASSERT_EQ(now, first) << "after hand-off " << handoff;
+    }
+
+    set_maximised(x, window, true);
+    ASSERT_TRUE(wait_until([&] { return placement_of(x, window).maximised; }, 5));
+    Placement maximised = settled_placement(x, window);
+    for (int handoff = 1; handoff <= 2; ++handoff)
+        EXPECT_EQ(hand_off(), maximised) << "maximised, hand-off " << handoff;
+    set_maximised(x, window, false);
+    ASSERT_TRUE(wait_until([&] { return !placement_of(x, window).maximised; }, 5));
+    EXPECT_EQ(settled_placement(x, window), first) << "back from maximised";
+
+    send_keys(window, "alt+Return");
+    ASSERT_TRUE(wait_until([&] { return placement_of(x, window).fullscreen; }, 5));
+    Placement full = settled_placement(x, window);
+    EXPECT_EQ(full.w, 1280);
+    EXPECT_EQ(full.h, 1024);
+    EXPECT_EQ(hand_off(), full) << "full screen";
+    send_keys(window, "alt+Return");
+    ASSERT_TRUE(wait_until([&] { return !placement_of(x, window).fullscreen; }, 5));
+    EXPECT_EQ(settled_placement(x, window), first) << "back from full screen";
+
+    send_keys(window, "Escape");
+    ASSERT_TRUE(run.wait_exit(10));
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 // In this process: the back end itself, with SDL's disk audio driver
