@@ -455,8 +455,9 @@ void start_program(Running& run, const fs::path& program, const fs::path& dir, c
     if (run.pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         int null = open("/dev/null", O_RDWR);
+        int errors = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(errors, 2);
         setenv("QVL_DISPLAY", "window", 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -981,6 +982,19 @@ bool ask_window_to_close(const std::string& window) {
     }
     dlclose(xlib);
     return sent;
+}
+
+// A machine without a sound card, as SDL finds it through ALSA: the bell
+// is silent and nothing is printed, whatever ALSA makes of the search.
+TEST_F(WindowOnX, WithoutASoundDeviceTheBellIsSilentAndSaysNothing) {
+    Running run;
+    std::string window = start_echo(run, "window-no-sound", "bbb", {{"SDL_AUDIODRIVER", "alsa"}});
+    ASSERT_FALSE(window.empty());
+    send_keys(window, "b Escape");
+    ASSERT_TRUE(run.wait_exit(10));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(testing_support::read_file(run.dir / "stderr.txt"), "");
+    EXPECT_NE(run.trace().find(" beep\n"), std::string::npos) << run.trace();
 }
 
 TEST_F(WindowOnX, ClosingTheWindowEndsTheProgramAsANormalEnd) {
