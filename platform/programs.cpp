@@ -22,6 +22,7 @@ namespace {
 struct ProgramState {
     std::string name;
     std::string tail;
+    void (*at_run_end)() = nullptr;
 };
 ProgramState state;
 
@@ -119,6 +120,17 @@ void start(int argc, char** argv, std::string_view program_name, std::string_vie
 
 std::string command_tail() { return state.tail; }
 
+void when_run_ends(void (*step)()) { state.at_run_end = step; }
+
+void end_run(int code) {
+    if (state.at_run_end != nullptr) {
+        auto step = state.at_run_end;
+        state.at_run_end = nullptr;  // once, whatever it meets
+        step();
+    }
+    end_program(code);
+}
+
 void end_program(int code) {
     // For automation: the screen a program leaves behind.
     if (const char* snap_name = setting("QVL_SNAP_AT_EXIT"); *snap_name != '\0') snap::write(snap_name);
@@ -138,6 +150,9 @@ const char* start_failed(std::string_view name, const char* cause) {
 // Replaces this process with the named program; returns only when that
 // fails, with the cause.
 const char* exec_in_place(std::string_view name) {
+    // The run was ended on the way here (the window closed while the
+    // program drew or wrote): nothing more is started.
+    if (keyboard::end_requested()) end_run(keyboard::requested_end_code());
     trace::event("start-in-place " + std::string(name));
     std::string file = files::find(name);
     if (file.empty()) return start_failed(name, "file not found");

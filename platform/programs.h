@@ -18,6 +18,13 @@ std::string command_tail();  // the arguments joined with blanks
 // Normal end: every file closed, exit code `code`.
 [[noreturn]] void end_program(int code = 0);
 
+// The user ended the run (closed the window): the program ends at its next
+// wait for a key, or where it would start another program in its place,
+// starting none. Before it ends it takes the one step given here, which
+// puts right what the package would otherwise carry into the next run.
+void when_run_ends(void (*step)());
+[[noreturn]] void end_run(int code);
+
 // Starts the named program (found in the current directory as a file name
 // is) in place of this one, with no arguments; the settings and what is
 // left of the key script carry over. A failure shows the cause ("file not
