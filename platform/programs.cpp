@@ -22,7 +22,6 @@ namespace {
 struct ProgramState {
     std::string name;
     std::string tail;
-    void (*at_run_end)() = nullptr;
 };
 ProgramState state;
 
@@ -100,6 +99,7 @@ void start(int argc, char** argv, std::string_view program_name, std::string_vie
         if (i > 1) state.tail += ' ';
         state.tail += argv[i];
     }
+    // Every setting is read here, once; the modules are given what they use.
     // A program started in place goes on with the clock of the one before.
     double start_clock = std::strtod(setting("QVL_CLOCK"), nullptr);
     timer::reset(start_clock > 0 && std::isfinite(start_clock) ? start_clock : 0.0, speed_setting());
@@ -108,6 +108,9 @@ void start(int argc, char** argv, std::string_view program_name, std::string_vie
     trace::open(setting("QVL_TRACE"));
     files::reset();
     files::set_faults(setting("QVL_FAULTS"));
+    snap::set_directory(setting("QVL_SNAP_DIR"));
+    snap::snap_each_beep(setting("QVL_SNAP_AT_BEEP"));
+    set_exit_snap(setting("QVL_SNAP_AT_EXIT"));
     std::string error;
     if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
         std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
@@ -119,26 +122,6 @@ void start(int argc, char** argv, std::string_view program_name, std::string_vie
 }
 
 std::string command_tail() { return state.tail; }
-
-void when_run_ends(void (*step)()) { state.at_run_end = step; }
-
-void end_run(int code) {
-    if (state.at_run_end != nullptr) {
-        auto step = state.at_run_end;
-        state.at_run_end = nullptr;  // once, whatever it meets
-        step();
-    }
-    end_program(code);
-}
-
-void end_program(int code) {
-    // For automation: the screen a program leaves behind.
-    if (const char* snap_name = setting("QVL_SNAP_AT_EXIT"); *snap_name != '\0') snap::write(snap_name);
-    files::close_all();
-    trace::event("exit " + std::to_string(code));
-    backend::current().close();
-    std::exit(code);
-}
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/program_end.h"
+
 namespace programs {
 
 // Every program's main() calls this first: it reads the settings, chooses
@@ -14,16 +16,6 @@ namespace programs {
 void start(int argc, char** argv, std::string_view program_name, std::string_view title = {});
 
 std::string command_tail();  // the arguments joined with blanks
-
-// Normal end: every file closed, exit code `code`.
-[[noreturn]] void end_program(int code = 0);
-
-// The user ended the run (closed the window): the program ends at its next
-// wait for a key, or where it would start another program in its place,
-// starting none. Before it ends it takes the one step given here, which
-// puts right what the package would otherwise carry into the next run.
-void when_run_ends(void (*step)());
-[[noreturn]] void end_run(int code);
 
 // Starts the named program (found in the current directory as a file name
 // is) in place of this one, with no arguments; the settings and what is
