@@ -1,6 +1,7 @@
 // The window back end: the emulated screen in an SDL2 window, the real
-// keyboard as BIOS keys, the bell as a tone.
-#ifdef QVL_HAVE_WINDOW
+// keyboard as BIOS keys, the bell as a tone. Built as the module
+// qvlwindow.so, which the platform loads when a program opens its window;
+// it calls the platform in the program that loaded it.
 
 #include "platform/backend_window.h"
 
@@ -1095,10 +1096,11 @@ const Backend window_backend{
 
 }  // namespace
 
-const Backend* window() { return &window_backend; }
-
 uint64_t window_parts::frames_converted() { return state.frames_converted; }
 
 }  // namespace backend
 
-#endif  // QVL_HAVE_WINDOW
+// What the platform looks up when it loads this module.
+extern "C" __attribute__((visibility("default"))) const backend::Backend* qvl_window_backend() {
+    return &backend::window_backend;
+}

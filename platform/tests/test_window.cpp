@@ -324,24 +324,34 @@ TEST(WindowFallback, NoUsableDisplayRunsHeadlessWithTheMessage) {
     struct Case {
         const char* what;
         std::map<std::string, std::string> env;
+        bool module_beside = true;  // the window module lies beside the program
     };
     const Case cases[] = {
         {"no display named", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}},
         {"SDL's dummy driver", {{"SDL_VIDEODRIVER", "dummy"}}},
         {"SDL's offscreen driver", {{"SDL_VIDEODRIVER", "offscreen"}}},
+        {"no window module", {{"SDL_VIDEODRIVER", "x11"}}, false},
     };
     for (const Case& c : cases) {
         fs::path dir = scratch_dir("window-none");
         auto env = c.env;
         env["QVL_DISPLAY"] = "window";
+        fs::path program = echo_program;
+        if (!c.module_beside) {
+            program = dir / "ECHO.EXE";
+            fs::copy_file(echo_program, program);
+        }
         // A program that hangs is ended after 30 s and fails the case.
-        auto run = testing_support::run_program(
-            "/bin/sh", dir, "{snap s}", {"-c", "exec timeout 30 \"$0\" 2>stderr.txt", echo_program.string()}, env);
+        auto run = testing_support::run_program("/bin/sh", dir, "{snap s}",
+                                                {"-c", "exec timeout 30 \"$0\" 2>stderr.txt", program.string()}, env);
         EXPECT_EQ(run.exit_code, 3) << c.what;
         EXPECT_TRUE(fs::exists(dir / "s.txt")) << c.what;
         std::string said = testing_support::read_file(dir / "stderr.txt");
         EXPECT_NE(said.find("no window could be opened; running headless"), std::string::npos)
             << c.what << ": " << said;
+        if (!c.module_beside) {
+            EXPECT_NE(said.find(backend::window_module_name), std::string::npos) << said;
+        }
         fs::remove_all(dir);
     }
 }
@@ -533,6 +543,8 @@ TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(geometry_of(first), "40,30,800,600");
     fs::copy_file(echo_program, run.dir / "ECHO2.EXE");
+    // Its window module beside it, as in the package.
+    fs::copy_file(fs::path(QVL_BIN_DIR) / backend::window_module_name, run.dir / backend::window_module_name);
 
     // The user moves and enlarges the window, then the program hands over.
     shell("xdotool windowmove --sync " + first + " 100 70 windowsize --sync " + first + " 960 720");
@@ -696,6 +708,7 @@ TEST_F(WindowOnX, TwentyHandOffsUnderAWindowManagerLeaveTheWindowWhereItWas) {
     std::string window = start_echo(run, "window-wm", "", {{"QVL_WINDOW_GEOMETRY", "100,100,640,480"}});
     ASSERT_FALSE(window.empty());
     fs::copy_file(echo_program, run.dir / "ECHO2.EXE");
+    fs::copy_file(fs::path(QVL_BIN_DIR) / backend::window_module_name, run.dir / backend::window_module_name);
     const Placement first = settled_placement(x, window);
     // The frame stands where the window asked to be; its inside is lower.
     EXPECT_EQ(first.w, 640);
