@@ -398,6 +398,75 @@ TEST_F(FilesTest, ADirectoryIsNoFile) {
     EXPECT_TRUE(fs::is_directory("SUB.DAT"));
 }
 
+// A FIFO or a device among the files is a file that cannot be opened, for
+// every kind of open, and no open waits on it (a FIFO without a writer
+// would hold the program forever); nothing is made in its place.
+TEST_F(FilesTest, FifosAndDevicesCannotBeOpenedAndNeverBlock) {
+    alarm(20);  // an open that waits ends the test rather than holding it
+    ASSERT_EQ(mkfifo("PIPE.INI", 0644), 0);
+    ASSERT_EQ(mkfifo("RO.INI", 0444), 0);
+    fs::create_symlink("/dev/null", "NULL.DAT");
+    for (const char* name : {"PIPE.INI", "ro.ini", "NULL.DAT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(files::open_random(1, name, 36));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        EXPECT_FALSE(files::open_binary(1, name));
+        EXPECT_FALSE(files::open_input(1, name));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        EXPECT_FALSE(files::open_output(1, name));
+        EXPECT_FALSE(files::remove(name));
+        EXPECT_FALSE(files::is_open(1));
+    }
+    protect_directory();  // a write-protected disc opens for reading only
+    EXPECT_FALSE(files::open_random(1, "PIPE.INI", 36));
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"NULL.DAT", "PIPE.INI", "RO.INI"}));
+    alarm(0);
+}
+
+// The directory may be shared: a link that leads out of it is read through
+// but never written, emptied or deleted through; a link to a file of the
+// same directory is a file like any other.
+TEST_F(FilesTest, ALinkLeadingOutOfTheDirectoryCountsAsReadOnly) {
+    const fs::path outside = dir_.parent_path() / (dir_.filename().string() + ".outside");
+    write_file(outside, std::string(108, 'o'));
+    fs::create_symlink(outside, "QVLSETUP.INI");
+    fs::create_symlink("../" + dir_.filename().string() + ".outside", "REL.INI");
+    fs::create_symlink(outside.string() + ".missing", "GONE.INI");
+    for (const char* name : {"QVLSETUP.INI", "REL.INI"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(files::open_random(1, name, 36));
+        std::vector<uint8_t> record(36);
+        EXPECT_TRUE(files::read_record(1, 1, record));
+        EXPECT_EQ(as_text(record), std::string(36, 'o'));
+        EXPECT_FALSE(files::write_record(1, 1, files::bytes_of(std::string(36, 'x'))));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        files::close(1);
+        EXPECT_FALSE(files::open_output(1, name));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        EXPECT_FALSE(files::remove(name));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+    }
+    EXPECT_FALSE(files::open_random(1, "GONE.INI", 36));  // leads nowhere: not made there
+    EXPECT_FALSE(fs::exists(outside.string() + ".missing"));
+    EXPECT_EQ(read_file(outside), std::string(108, 'o'));
+
+    write_file("REAL.DTA", "abcd");
+    fs::create_symlink("REAL.DTA", "LINK.DTA");
+    fs::create_directory("SUB");
+    fs::create_symlink("../REAL.DTA", "SUB/UP.DTA");
+    fs::create_symlink("SUB/UP.DTA", "CHAIN.DTA");
+    ASSERT_TRUE(files::open_random(1, "LINK.DTA", 4));
+    EXPECT_TRUE(files::write_record(1, 1, files::bytes_of("wxyz")));
+    files::close(1);
+    ASSERT_TRUE(files::open_binary(1, "CHAIN.DTA"));  // a chain that ends back here
+    EXPECT_TRUE(files::write_bytes(1, 4, files::bytes_of("!")));
+    files::close(1);
+    EXPECT_EQ(read_file("REAL.DTA"), "wxyz!");
+    EXPECT_TRUE(files::remove("LINK.DTA"));  // the link goes, the file stays
+    EXPECT_EQ(read_file("REAL.DTA"), "wxyz!");
+    fs::remove(outside);
+}
+
 TEST_F(FilesTest, InjectedFaultsFailAsDeviceErrors) {
     write_file("B.DAT", "0123");
     write_file("C.DAT", "keep");
