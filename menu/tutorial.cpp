@@ -125,16 +125,18 @@ void open_tutorial_panel() {
     // The frame of panel 5 shrinks to a point...
     float a = 354;
     for (int i = 17; i <= 77; ++i) {
-        box(i, 708 - a, 153 - i, a + 75, 15);
-        box(i - 1, 708 - a - 0.6f, 154 - i, a + 75.6f, 0);
+        const float f = float(i);
+        box(f, 708 - a, 153 - f, a + 75, 15);
+        box(f - 1, 708 - a - 0.6f, 154 - f, a + 75.6f, 0);
         panel_pause();
         a -= 0.6f;
     }
     // ...grows back filled...
     a = 37;
     for (int i = 60; i >= 1; --i) {
-        box(i + 16, a + 354, 136 - i, 429 - a, 15);
-        box(i + 17, a + 354.6f, 135 - i, 428.4f - a, 1);
+        const float f = float(i);
+        box(f + 16, a + 354, 136 - f, 429 - a, 15);
+        box(f + 17, a + 354.6f, 135 - f, 428.4f - a, 1);
         a -= 0.6f;
         panel_pause();
     }

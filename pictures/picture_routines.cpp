@@ -115,14 +115,14 @@ Ramp ramp_colours(const ProgramPictures& chosen, int16_t ramp_selector) {
             continue;
         }
         for (int& c : colour) c = std::min(c + 4, 63);
-        ramp[i] = colour;
+        ramp[size_t(i)] = colour;
     }
     return ramp;
 }
 
 void ramp_palette(int16_t ramp_selector) {
     Ramp ramp = ramp_colours(*program, ramp_selector);
-    for (int i = 0; i < 16; ++i) screen::set_palette(i, ramp[i][0], ramp[i][1], ramp[i][2]);
+    for (int i = 0; i < 16; ++i) screen::set_palette(i, ramp[size_t(i)][0], ramp[size_t(i)][1], ramp[size_t(i)][2]);
 }
 
 }  // namespace pictures

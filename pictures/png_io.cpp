@@ -151,7 +151,7 @@ bool read_png(const std::string& path, std::span<const Rgb> palette, Image& imag
         error = path + ": a true-colour image needs a palette to map to";
         return false;
     }
-    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         const uint8_t* c = decoded.data.data() + 3 * i;
         long best = std::numeric_limits<long>::max();

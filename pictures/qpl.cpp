@@ -91,7 +91,7 @@ bool read_record_head(int number, int64_t offset) {
 bool drawable(const PictureHeader& h) {
     if (h.last_parcel >= max_parcels) return false;
     for (int k = 0; k <= h.last_parcel; ++k)
-        if (h.parcels[k].bytes > parcel_buffer_size) return false;
+        if (h.parcels[size_t(k)].bytes > parcel_buffer_size) return false;
     if (h.nibble() && state.mode->display_class == DisplayClass::planar && s16(h.x2 - h.x1) < 0) return false;
     return true;
 }
@@ -125,7 +125,7 @@ void place(int16_t x, int16_t y) {
 }
 
 void apply_palette() {
-    for (int i = 0; i < 16; ++i) vga::set_attribute(i, state.palette[i] & 0x3F);
+    for (int i = 0; i < 16; ++i) vga::set_attribute(i, state.palette[size_t(i)] & 0x3F);
     // palette[16] is the border colour; the emulated screen has no border.
     const uint8_t* colours = state.palette.data() + palette_registers_size;
     for (int i = 0; i < 256; ++i)
@@ -480,7 +480,7 @@ Drawn draw_parcels() {
     begin_class_registers();
     Drawn outcome = Drawn::whole;
     for (int k = 0;; ++k) {
-        const ParcelEntry& parcel = h.parcels[k];
+        const ParcelEntry& parcel = h.parcels[size_t(k)];
         long got =
             files::read_bytes(state.parcel_source, state.parcel_position, std::span<uint8_t>(buffer, parcel.bytes));
         if (got > 0) timer::charge_bytes(got);

@@ -69,7 +69,7 @@ Encoded assemble_record(PictureHeader header, std::span<const std::vector<uint8_
     int parcel = 0;
     header.parcels = {};
     for (const auto& row : rows) {
-        ParcelEntry& current = header.parcels[parcel];
+        ParcelEntry& current = header.parcels[size_t(parcel)];
         if (row.size() > static_cast<size_t>(parcel_buffer_size)) {
             out.error = "a row record is larger than the parcel buffer";
             return out;
@@ -81,8 +81,8 @@ Encoded assemble_record(PictureHeader header, std::span<const std::vector<uint8_
                 return out;
             }
         }
-        header.parcels[parcel].rows = static_cast<uint16_t>(header.parcels[parcel].rows + 1);
-        header.parcels[parcel].bytes = static_cast<uint16_t>(header.parcels[parcel].bytes + row.size());
+        header.parcels[size_t(parcel)].rows = static_cast<uint16_t>(header.parcels[size_t(parcel)].rows + 1);
+        header.parcels[size_t(parcel)].bytes = static_cast<uint16_t>(header.parcels[size_t(parcel)].bytes + row.size());
         body.insert(body.end(), row.begin(), row.end());
     }
     header.last_parcel = static_cast<uint8_t>(parcel);
@@ -103,7 +103,8 @@ std::string invalid_source(const PictureSource& source, const ModeEntry* m) {
     if (!m) return "mode " + std::to_string(source.mode) + " is not a mode of the picture library";
     if (m->display_class == DisplayClass::monochrome)
         return "pictures of mode 3 are never drawn; there is nothing to encode";
-    if (img.width <= 0 || img.height <= 0 || img.pixels.size() != static_cast<size_t>(img.width) * img.height)
+    if (img.width <= 0 || img.height <= 0 ||
+        img.pixels.size() != static_cast<size_t>(img.width) * static_cast<size_t>(img.height))
         return "the image is empty";
     if (source.x < 0 || source.y < 0 || source.x + img.width > m->width || source.y + img.height > m->height)
         return "a " + std::to_string(img.width) + "x" + std::to_string(img.height) + " picture at " +
@@ -142,7 +143,7 @@ std::vector<std::vector<uint8_t>> nibble_rows(const Image& img, PictureHeader& h
     for (int y = 0; y < img.height; ++y) {
         std::vector<uint8_t> packed(h.row_width, 0);
         for (int x = 0; x < img.width; ++x)
-            packed[x / 2] = static_cast<uint8_t>(packed[x / 2] | (img.at(x, y) << ((x % 2) ? 0 : 4)));
+            packed[size_t(x / 2)] = static_cast<uint8_t>(packed[size_t(x / 2)] | (img.at(x, y) << ((x % 2) ? 0 : 4)));
         // The low nibble after an odd row's last pixel is never drawn: a
         // copy of the pattern before it lets a run go on through it.
         if (img.width % 2 && img.width > 1 && (packed.back() >> 4) == (packed[packed.size() - 2] >> 4))
@@ -176,7 +177,7 @@ std::vector<std::vector<uint8_t>> byte_rows(const PictureSource& source, const M
     const int planes = m.display_class == DisplayClass::planar ? 4 : 1;
     const int colour_mask = (1 << bpp) - 1;
     std::vector<std::vector<uint8_t>> rows;
-    std::vector<uint8_t> values(width);
+    std::vector<uint8_t> values(static_cast<size_t>(width));
     for (int y = 0; y < img.height; ++y) {
         for (int p = planes - 1; p >= 0; --p) {
             for (int b = 0; b < width; ++b) {
@@ -188,7 +189,7 @@ std::vector<std::vector<uint8_t>> byte_rows(const PictureSource& source, const M
                     int bits = planes == 4 ? (colour >> p) & 1 : colour & colour_mask;
                     v = static_cast<uint8_t>(v | (bits << ((ppb - 1 - k) * bpp)));
                 }
-                values[b] = v;
+                values[size_t(b)] = v;
             }
             rows.push_back(row_record(values, true, linear || width >= 3));
         }
@@ -220,7 +221,8 @@ Encoded build_library(std::span<const LibraryEntry> entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
         uint8_t* e = out.bytes.data() + directory_first_entry + entry_size * i;
         for (int c = 0; c < name_length; ++c)
-            e[c] = c < static_cast<int>(entries[i].name.size()) ? static_cast<uint8_t>(entries[i].name[c]) : ' ';
+            e[c] =
+                c < static_cast<int>(entries[i].name.size()) ? static_cast<uint8_t>(entries[i].name[size_t(c)]) : ' ';
         if (offset > 0xFFFFFFFFu) {
             out.error = "the library would be larger than 4 GiB";
             return out;

@@ -20,7 +20,9 @@ struct Image {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;  // colour numbers, row by row
 
-    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    uint8_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 enum class Layout { byte_row, nibble };

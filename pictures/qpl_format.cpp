@@ -42,8 +42,8 @@ PictureHeader parse_header(std::span<const uint8_t, header_size> bytes) {
     h.info_byte = b[4];
     h.last_parcel = b[5];
     for (int k = 0; k < max_parcels; ++k) {
-        h.parcels[k].rows = get_word(b + 6 + 4 * k);
-        h.parcels[k].bytes = get_word(b + 8 + 4 * k);
+        h.parcels[size_t(k)].rows = get_word(b + 6 + 4 * k);
+        h.parcels[size_t(k)].bytes = get_word(b + 8 + 4 * k);
     }
     h.start_offset = get_word(b + 46);
     h.x1 = static_cast<int16_t>(get_word(b + 50));
@@ -66,8 +66,8 @@ std::array<uint8_t, header_size> store_header(const PictureHeader& h) {
     b[4] = h.info_byte;
     b[5] = h.last_parcel;
     for (int k = 0; k < max_parcels; ++k) {
-        put_word(b + 6 + 4 * k, h.parcels[k].rows);
-        put_word(b + 8 + 4 * k, h.parcels[k].bytes);
+        put_word(b + 6 + 4 * k, h.parcels[size_t(k)].rows);
+        put_word(b + 8 + 4 * k, h.parcels[size_t(k)].bytes);
     }
     put_word(b + 46, h.start_offset);
     put_word(b + 50, static_cast<uint16_t>(h.x1));

@@ -37,9 +37,9 @@ const FontTables& tables() {
     static const FontTables built = [] {
         FontTables t;
         for (int c = 0; c < 256; ++c) {
-            t.utf8[c] = cp437::utf8(cp437::unicode(uint8_t(c)));
-            std::memcpy(t.by_shape[c].rows.data(), data::glyphs[c], glyph_height);
-            t.by_shape[c].character = c;
+            t.utf8[size_t(c)] = cp437::utf8(cp437::unicode(uint8_t(c)));
+            std::memcpy(t.by_shape[size_t(c)].rows.data(), data::glyphs[c], glyph_height);
+            t.by_shape[size_t(c)].character = c;
         }
         std::sort(t.by_shape.begin(), t.by_shape.end(), [](const auto& a, const auto& b) {
             if (a.rows != b.rows) return a.rows < b.rows;

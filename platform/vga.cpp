@@ -82,7 +82,7 @@ struct Spread {
         for (int b = 0; b < 256; ++b) {
             uint8_t px[8];
             for (int i = 0; i < 8; ++i) px[i] = (b >> (7 - i)) & 1;
-            std::memcpy(&of[b], px, 8);
+            std::memcpy(&of[size_t(b)], px, 8);
         }
     }
 };
@@ -104,9 +104,9 @@ constexpr std::array<uint8_t, 16> standard_attributes{0, 1, 2, 3, 4, 5, 20, 7, 5
 // hues (strong, moderate and pale) at full, medium and low brightness, and
 // eight blacks.
 void load_default_dac(std::array<std::array<uint8_t, 3>, 256>& dac) {
-    for (int i = 0; i < 16; ++i) dac[i] = ega_colour(standard_attributes[i]);
+    for (int i = 0; i < 16; ++i) dac[size_t(i)] = ega_colour(standard_attributes[size_t(i)]);
     constexpr std::array<uint8_t, 16> greys{0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i) dac[16 + i] = {greys[i], greys[i], greys[i]};
+    for (int i = 0; i < 16; ++i) dac[size_t(16 + i)] = {greys[size_t(i)], greys[size_t(i)], greys[size_t(i)]};
     constexpr std::array<std::array<int, 5>, 3> saturations{
         {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}}};
     constexpr std::array<int, 3> brightness{63, 28, 16};
@@ -116,7 +116,7 @@ void load_default_dac(std::array<std::array<uint8_t, 3>, 256>& dac) {
             // Around the ring: blue, magenta, red, yellow, green, cyan.
             for (int hue = 0; hue < 24; ++hue) {
                 int segment = hue / 4, step = hue % 4;
-                int up = ramp[step], down = ramp[4 - step], lo = ramp[0], hi = ramp[4];
+                int up = ramp[size_t(step)], down = ramp[size_t(4 - step)], lo = ramp[0], hi = ramp[4];
                 int r = 0, g = 0, b = 0;
                 switch (segment) {
                     case 0: r = up, g = lo, b = hi; break;
@@ -126,11 +126,11 @@ void load_default_dac(std::array<std::array<uint8_t, 3>, 256>& dac) {
                     case 4: r = lo, g = hi, b = up; break;
                     default: r = lo, g = down, b = hi; break;
                 }
-                dac[index++] = {six_bits(r * level / 63), six_bits(g * level / 63), six_bits(b * level / 63)};
+                dac[size_t(index++)] = {six_bits(r * level / 63), six_bits(g * level / 63), six_bits(b * level / 63)};
             }
         }
     }
-    while (index < 256) dac[index++] = {0, 0, 0};
+    while (index < 256) dac[size_t(index++)] = {0, 0, 0};
 }
 
 void changed() { ++state.generation; }
@@ -166,7 +166,7 @@ uint8_t rotate_right(uint8_t v, int n) {
 }
 
 uint8_t planar_read(uint32_t offset) {
-    for (int p = 0; p < 4; ++p) state.latch[p] = state.planes[p][offset];
+    for (int p = 0; p < 4; ++p) state.latch[size_t(p)] = state.planes[size_t(p)][offset];
     if ((state.gc[gc_mode] & 0x08) == 0) return state.latch[state.gc[gc_read_map] & 3];
     // Read mode 1: a bit for each pixel whose colour matches the compare
     // colour in the planes that are not "don't care".
@@ -174,7 +174,7 @@ uint8_t planar_read(uint32_t offset) {
     for (int p = 0; p < 4; ++p) {
         if (((state.gc[gc_colour_dont_care] >> p) & 1) == 0) continue;
         uint8_t want = ((state.gc[gc_colour_compare] >> p) & 1) ? 0xFF : 0x00;
-        result &= static_cast<uint8_t>(~(state.latch[p] ^ want));
+        result &= static_cast<uint8_t>(~(state.latch[size_t(p)] ^ want));
     }
     return result;
 }
@@ -190,9 +190,9 @@ bool planar_write(uint32_t offset, uint8_t data) {
     bool any = false;
     for (int p = 0; p < 4; ++p) {
         if (((map_mask >> p) & 1) == 0) continue;
-        const uint8_t latch = state.latch[p];
+        const uint8_t latch = state.latch[size_t(p)];
         if (write_mode == 1) {
-            any |= store(state.planes[p][offset], latch);
+            any |= store(state.planes[size_t(p)][offset], latch);
             continue;
         }
         const uint8_t set_reset = ((state.gc[gc_set_reset] >> p) & 1) ? 0xFF : 0x00;
@@ -209,7 +209,7 @@ bool planar_write(uint32_t offset, uint8_t data) {
             case 3: source ^= latch; break;
             default: break;
         }
-        any |= store(state.planes[p][offset], static_cast<uint8_t>((source & bit_mask) | (latch & ~bit_mask)));
+        any |= store(state.planes[size_t(p)][offset], static_cast<uint8_t>((source & bit_mask) | (latch & ~bit_mask)));
     }
     return any;
 }
@@ -237,7 +237,7 @@ struct PairsToPlanes {
     PairsToPlanes() {
         for (int d = 0; d < 256; ++d)
             for (int p = 0; p < 4; ++p)
-                of[d] |= uint32_t((((d >> 4) >> p) & 1) << 1 | (((d & 15) >> p) & 1)) << (8 * p);
+                of[size_t(d)] |= uint32_t((((d >> 4) >> p) & 1) << 1 | (((d & 15) >> p) & 1)) << (8 * p);
     }
 };
 const PairsToPlanes pairs_to_planes;
@@ -375,26 +375,28 @@ void reset_palette() {
         default: state.attributes = standard_attributes; break;
     }
     if (state.mode->layout != Layout::linear)
-        for (int i = 0; i < 64; ++i) state.dac[i] = ega_colour(i);
+        for (int i = 0; i < 64; ++i) state.dac[size_t(i)] = ega_colour(i);
     changed();
 }
 
 void set_attribute(int index, uint8_t value) {
     if (index < 0 || index > 15) return;
-    if (store(state.attributes[index], value & 0x3F)) changed();  // six bits in the attribute controller
+    if (store(state.attributes[size_t(index)], value & 0x3F)) changed();  // six bits in the attribute controller
 }
 
-uint8_t attribute(int index) { return index < 0 || index > 15 ? 0 : state.attributes[index]; }
+uint8_t attribute(int index) { return index < 0 || index > 15 ? 0 : state.attributes[size_t(index)]; }
 
 void set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
     if (index < 0 || index > 255) return;
     const std::array<uint8_t, 3> colour{uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63)};
-    if (state.dac[index] == colour) return;
-    state.dac[index] = colour;
+    if (state.dac[size_t(index)] == colour) return;
+    state.dac[size_t(index)] = colour;
     changed();
 }
 
-std::array<uint8_t, 3> dac(int index) { return index < 0 || index > 255 ? std::array<uint8_t, 3>{} : state.dac[index]; }
+std::array<uint8_t, 3> dac(int index) {
+    return index < 0 || index > 255 ? std::array<uint8_t, 3>{} : state.dac[size_t(index)];
+}
 
 void set_refresh(bool on) {
     if (state.refresh == on) return;
@@ -465,14 +467,14 @@ void write_row(uint32_t address, const uint8_t* data, size_t count, uint8_t left
     bool any;
     if (planar_memory) {
         // The last read loads the latches, before that byte is written.
-        for (int p = 0; p < 4; ++p) state.latch[p] = state.planes[p][last];
+        for (int p = 0; p < 4; ++p) state.latch[size_t(p)] = state.planes[size_t(p)][last];
         const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
         const uint8_t* read_back = &state.planes[state.gc[gc_read_map] & 3][offset];
         // row_into takes both edges from read_back before anything is written.
         any = row_into(
             [&](auto&& each) {
                 for (int p = 0; p < 4; ++p)
-                    if ((map_mask >> p) & 1) each(&state.planes[p][offset]);
+                    if ((map_mask >> p) & 1) each(&state.planes[size_t(p)][offset]);
             },
             read_back, data, count, left, right);
         if (any) planes_changed(offset, last + 1);
@@ -548,7 +550,7 @@ void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibb
             const uint8_t old = planes[p][b];
             const uint8_t value =
                 ((map_mask >> p) & 1) ? uint8_t((old & ~mask) | (uint8_t(packed >> (8 * p)) & mask)) : old;
-            if (b == bytes - 1) state.latch[p] = uint8_t((value & ~last_pixel) | (old & last_pixel));
+            if (b == bytes - 1) state.latch[size_t(p)] = uint8_t((value & ~last_pixel) | (old & last_pixel));
             any |= store(planes[p][b], value);
         }
     };
@@ -602,9 +604,9 @@ uint8_t* plain_row(uint32_t address, size_t count) {
         if (end > plane_size || !plain_stores()) return nullptr;
         const int plane = state.gc[gc_read_map] & 3;
         if ((state.seq[seq_map_mask] & 0x0F) != (1 << plane)) return nullptr;
-        for (int p = 0; p < 4; ++p) state.latch[p] = state.planes[p][end - 1];
+        for (int p = 0; p < 4; ++p) state.latch[size_t(p)] = state.planes[size_t(p)][end - 1];
         planes_changed(offset, end);
-        return &state.planes[plane][offset];
+        return &state.planes[size_t(plane)][offset];
     }
     bytes_changed(offset, end);
     return &state.bytes[offset];
@@ -621,7 +623,7 @@ void put_pixel(int x, int y, uint8_t colour) {
             const uint8_t bit = uint8_t(0x80 >> (x & 7));
             bool any = false;
             for (int p = 0; p < 4; ++p) {
-                uint8_t& b = state.planes[p][offset];
+                uint8_t& b = state.planes[size_t(p)][offset];
                 any |= store(b, ((colour >> p) & 1) ? uint8_t(b | bit) : uint8_t(b & ~bit));
             }
             if (any) planes_changed(offset, offset + 1);
@@ -652,7 +654,7 @@ uint8_t pixel(int x, int y) {
             const size_t offset = size_t(y) * size_t(m.bytes_per_row) + size_t(x / 8);
             const int shift = 7 - (x & 7);
             uint8_t c = 0;
-            for (int p = 0; p < 4; ++p) c |= uint8_t(((state.planes[p][offset] >> shift) & 1) << p);
+            for (int p = 0; p < 4; ++p) c |= uint8_t(((state.planes[size_t(p)][offset] >> shift) & 1) << p);
             return c;
         }
         case Layout::linear:
@@ -666,7 +668,7 @@ uint8_t pixel(int x, int y) {
     }
 }
 
-uint8_t* plane(int p) { return p < 0 || p > 3 ? nullptr : state.planes[p].data(); }
+uint8_t* plane(int p) { return p < 0 || p > 3 ? nullptr : state.planes[size_t(p)].data(); }
 
 uint8_t* memory(uint32_t address) { return in_window(address) ? &state.bytes[address - window_base] : nullptr; }
 
@@ -703,7 +705,7 @@ void rgb(std::vector<uint32_t>& out) {
         return;
     }
     std::array<uint32_t, 256> colours;
-    for (int i = 0; i < 256; ++i) colours[i] = rgb_of(uint8_t(i));
+    for (int i = 0; i < 256; ++i) colours[size_t(i)] = rgb_of(uint8_t(i));
     indices(state.scratch);
     out.resize(count);
     for (size_t i = 0; i < count; ++i) out[i] = colours[state.scratch[i]];
@@ -726,7 +728,7 @@ uint64_t settled_generation() {
     keep(settled.dac, state.dac);
     if (Range& r = settled.planes_written; !r.empty()) {
         for (int p = 0; p < 4; ++p)
-            differs |= store(&settled.planes[p][r.low], &state.planes[p][r.low], r.high - r.low);
+            differs |= store(&settled.planes[size_t(p)][r.low], &state.planes[size_t(p)][r.low], r.high - r.low);
         r = {plane_size, 0};
     }
     if (Range& r = settled.bytes_written; !r.empty()) {

@@ -69,7 +69,7 @@ void take_glyphs(ConsoleFont& font, const std::vector<uint8_t>& bytes, size_t at
     if (at + count * bytes_per_glyph > bytes.size()) fail("font file is cut short");
     for (size_t i = 0; i < count; ++i) {
         Glyph g{};
-        for (int r = 0; r < rows_per_glyph; ++r) g[r] = bytes[at + i * bytes_per_glyph + r];
+        for (int r = 0; r < rows_per_glyph; ++r) g[size_t(r)] = bytes[at + i * size_t(bytes_per_glyph) + size_t(r)];
         font.glyphs.push_back(g);
     }
 }
@@ -157,22 +157,22 @@ std::optional<Glyph> drawn_glyph(uint8_t c) {
         case 0x20:
         case 0xFF: return g;
         case 0xB0:
-            for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0x88 : 0x22;
+            for (int r = 0; r < 16; ++r) g[size_t(r)] = r % 2 ? 0x88 : 0x22;
             return g;
         case 0xB1:
-            for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0xAA : 0x55;
+            for (int r = 0; r < 16; ++r) g[size_t(r)] = r % 2 ? 0xAA : 0x55;
             return g;
         case 0xB2:
-            for (int r = 0; r < 16; ++r) g[r] = r % 2 ? 0x77 : 0xDD;
+            for (int r = 0; r < 16; ++r) g[size_t(r)] = r % 2 ? 0x77 : 0xDD;
             return g;
         case 0xDB: g.fill(0xFF); return g;
         case 0xDC:
-            for (int r = 8; r < 16; ++r) g[r] = 0xFF;
+            for (int r = 8; r < 16; ++r) g[size_t(r)] = 0xFF;
             return g;
         case 0xDD: g.fill(0xF0); return g;
         case 0xDE: g.fill(0x0F); return g;
         case 0xDF:
-            for (int r = 0; r < 8; ++r) g[r] = 0xFF;
+            for (int r = 0; r < 8; ++r) g[size_t(r)] = 0xFF;
             return g;
         default: return std::nullopt;
     }
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         }
         out += "    {";
         for (int r = 0; r < rows_per_glyph; ++r) {
-            std::snprintf(line, sizeof line, "0x%02X%s", (*g)[r], r < 15 ? ", " : "");
+            std::snprintf(line, sizeof line, "0x%02X%s", (*g)[size_t(r)], r < 15 ? ", " : "");
             out += line;
         }
         std::snprintf(line, sizeof line, "},  // %02Xh\n", c);

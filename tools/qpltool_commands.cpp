@@ -261,7 +261,8 @@ void print_header(const PictureHeader& h) {
     std::fprintf(output.out, "information byte %u\n", h.info_byte);
     std::fprintf(output.out, "last parcel %u\n", h.last_parcel);
     for (int k = 0; k <= h.last_parcel && k < max_parcels; ++k)
-        std::fprintf(output.out, "parcel %d: %u rows, %u bytes\n", k, h.parcels[k].rows, h.parcels[k].bytes);
+        std::fprintf(output.out, "parcel %d: %u rows, %u bytes\n", k, h.parcels[size_t(k)].rows,
+                     h.parcels[size_t(k)].bytes);
     std::fprintf(output.out, "start offset %u\n", h.start_offset);
     std::fprintf(output.out, "stored position %d,%d to %d,%d\n", h.x1, h.y1, h.x2, h.y2);
     std::fprintf(output.out, "edge masks %02Xh %02Xh\n", h.left_mask, h.right_mask);
@@ -287,7 +288,7 @@ class Library {
     bool read_at(uint32_t offset, std::span<uint8_t> bytes) const {
         size_t done = 0;
         while (done < bytes.size()) {
-            ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + done);
+            ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;
             done += static_cast<size_t>(n);

@@ -57,8 +57,8 @@ void plain_loop(const std::vector<uint8_t>& record, std::array<std::array<uint8_
     const uint8_t* p = record.data() + header_size + (h.has_palette() ? palette_block_size : 0);
     int plane = 3, line = 0;
     for (int k = 0; k <= h.last_parcel; ++k) {
-        const uint8_t* rows_end = p + h.parcels[k].bytes;
-        for (int r = 0; r < h.parcels[k].rows && p < rows_end; ++r) {
+        const uint8_t* rows_end = p + h.parcels[size_t(k)].bytes;
+        for (int r = 0; r < h.parcels[size_t(k)].rows && p < rows_end; ++r) {
             uint8_t* to = planes[static_cast<size_t>(plane)].data() + line * bytes_per_row;
             uint16_t word = get_word(p);
             p += 2;
@@ -95,9 +95,9 @@ std::vector<uint8_t> pcx_of(const Image& img) {
     put_word(&out[8], static_cast<uint16_t>(img.width - 1));
     put_word(&out[10], static_cast<uint16_t>(img.height - 1));
     for (int c = 0; c < 16; ++c) {  // the 16-colour palette in the header
-        out[16 + 3 * c] = static_cast<uint8_t>((c & 4) ? 170 : 0);
-        out[17 + 3 * c] = static_cast<uint8_t>((c & 2) ? 170 : 0);
-        out[18 + 3 * c] = static_cast<uint8_t>((c & 1) ? 170 : 0);
+        out[size_t(16 + 3 * c)] = static_cast<uint8_t>((c & 4) ? 170 : 0);
+        out[size_t(17 + 3 * c)] = static_cast<uint8_t>((c & 2) ? 170 : 0);
+        out[size_t(18 + 3 * c)] = static_cast<uint8_t>((c & 1) ? 170 : 0);
     }
     out[65] = 4;  // planes
     put_word(&out[66], static_cast<uint16_t>(img.width / 8));
@@ -160,7 +160,7 @@ void BM_PlainRunLengthLoop(benchmark::State& state) {
 void BM_Memcpy(benchmark::State& state) {
     std::array<std::array<uint8_t, 38400>, 4> from{}, to{};
     for (auto _ : state) {
-        for (int p = 0; p < 4; ++p) std::memcpy(to[p].data(), from[p].data(), 38400);
+        for (int p = 0; p < 4; ++p) std::memcpy(to[size_t(p)].data(), from[size_t(p)].data(), 38400);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * 38400);

@@ -297,11 +297,11 @@ TEST_F(Qpl, ScanLineSplitBetweenParcelsAndPaletteBlockSkipped) {
 TEST_F(Qpl, PaletteBlockAppliedOnlyWhenAskedAndPresent) {
     ready();
     PaletteBlock block{};
-    for (int i = 0; i < 16; ++i) block[i] = static_cast<uint8_t>(15 - i);
+    for (int i = 0; i < 16; ++i) block[size_t(i)] = static_cast<uint8_t>(15 - i);
     for (int i = 0; i < 256; ++i) {
-        block[17 + 3 * i] = static_cast<uint8_t>(i & 63);
-        block[18 + 3 * i] = 1;
-        block[19 + 3 * i] = 2;
+        block[size_t(17 + 3 * i)] = static_cast<uint8_t>(i & 63);
+        block[size_t(18 + 3 * i)] = 1;
+        block[size_t(19 + 3 * i)] = 2;
     }
     Image img = pattern(16, 2);
     Encoded with = encode_picture({img, 0, 0, Layout::byte_row, 12, block});

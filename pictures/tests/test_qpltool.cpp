@@ -114,14 +114,14 @@ TEST_F(Tool, TrueColourImagesTakeTheNearestColour) {
     image.format = PNG_FORMAT_RGB;
     std::vector<uint8_t> rgb;
     for (int i = 0; i < 16; ++i) {
-        Rgb c = rgb_of_dac(ramp[i][0], ramp[i][1], ramp[i][2]);
+        Rgb c = rgb_of_dac(ramp[size_t(i)][0], ramp[size_t(i)][1], ramp[size_t(i)][2]);
         for (uint8_t v : c) rgb.push_back(static_cast<uint8_t>(v > 2 ? v - 2 : v + 2));
     }
     ASSERT_TRUE(png_image_write_to_file(&image, "rgb.png", 0, rgb.data(), 0, nullptr));
     ASSERT_EQ(tool("build T.QPX rgb.png:nibble --palette menu-title").status, 0);
     ASSERT_EQ(tool("render T.QPX out.png").status, 0);
     Image got = load("out.png");
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(got.pixels[i], i);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got.pixels[size_t(i)], i);
 }
 
 TEST_F(Tool, ListAndInfo) {
@@ -197,7 +197,7 @@ void png_claiming(const std::string& path, uint32_t width, uint32_t height) {
     std::string bytes = testing_support::read_file(path);
     ASSERT_EQ(bytes.substr(12, 4), "IHDR");
     auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = static_cast<char>(v >> (24 - 8 * i));
     };
     put32(16, width);
     put32(20, height);
@@ -252,7 +252,7 @@ TEST_F(Tool, SourcesAreReadWhereTheyAreAndOnlyWhereEntriesPoint) {
     constexpr uint32_t far = 0xFFFFFE00u, past = 0xFFFFFFF0u;
     auto set_offset = [&](int entry, uint32_t offset) {
         for (int i = 0; i < 4; ++i)
-            bytes[directory_first_entry + entry_size * entry + 8 + i] = uint8_t(offset >> (8 * i));
+            bytes[size_t(directory_first_entry + entry_size * entry + 8 + i)] = uint8_t(offset >> (8 * i));
     };
     set_offset(1, far);
     set_offset(2, past);

@@ -61,15 +61,15 @@ TEST_F(PictureTest, LargePictureSpreadsOverParcelsOfOneReadEach) {
     ASSERT_GE(h.last_parcel, 4);
     long rows = 0;
     for (int k = 0; k <= h.last_parcel; ++k) {
-        EXPECT_LE(h.parcels[k].bytes, parcel_buffer_size);
-        rows += h.parcels[k].rows;
+        EXPECT_LE(h.parcels[size_t(k)].bytes, parcel_buffer_size);
+        rows += h.parcels[size_t(k)].rows;
     }
     EXPECT_EQ(rows, 480);
     open_library({{"BIG", rec}});
     double before = timer::now();
     ASSERT_EQ(qpl_show(800, 0, 0, 0, "BIG\0"), -1);
     // The drawing cost is charged for the bytes of the parcels.
-    EXPECT_NEAR(timer::now() - before, (rec.size() - header_size) * timer::seconds_per_byte, 1e-9);
+    EXPECT_NEAR(timer::now() - before, double(rec.size() - header_size) * timer::seconds_per_byte, 1e-9);
     EXPECT_EQ(screen_differs(img, 0, 0, 0), "");
 }
 

@@ -124,13 +124,13 @@ class PlainDecoder {
         size_t at = header_size + (h_.has_palette() ? palette_block_size : 0);
         int j = 0, plane = 3;
         for (int k = 0; k <= h_.last_parcel; ++k) {
-            const size_t size = h_.parcels[k].bytes;
+            const size_t size = h_.parcels[size_t(k)].bytes;
             if (at + size > file_.size()) break;
             p_ = file_.data() + at;
             end_of_parcel_ = p_ + size;
             at += size;
             bool whole = true;
-            for (int r = 0; r < h_.parcels[k].rows && whole; ++r) {
+            for (int r = 0; r < h_.parcels[size_t(k)].rows && whole; ++r) {
                 const int line = h_.y1 + j;
                 if (planar && h_.nibble()) {
                     whole = nibble_row(uint16_t(h_.start_offset + j * m_.bytes_per_row),

@@ -32,7 +32,7 @@ void bit_mask(uint8_t m) { select(0x3CE, 8, m); }
 
 // Puts distinct bytes into the four planes at one offset.
 void fill_planes(uint32_t offset, std::array<uint8_t, 4> bytes) {
-    for (int p = 0; p < 4; ++p) vga::plane(p)[offset] = bytes[p];
+    for (int p = 0; p < 4; ++p) vga::plane(p)[offset] = bytes[size_t(p)];
 }
 std::array<uint8_t, 4> planes_at(uint32_t offset) {
     return {vga::plane(0)[offset], vga::plane(1)[offset], vga::plane(2)[offset], vga::plane(3)[offset]};
@@ -382,7 +382,7 @@ void random_adapter(uint32_t seed, bool pixels) {
         for (auto& b : bytes) b = (made() % 3) ? static_cast<uint8_t>(made()) : 0;
         return bytes;
     }();
-    for (int p = 0; p < 4; ++p) std::copy_n(noise.begin() + (rng() % 0x30000), 0x10000, vga::plane(p));
+    for (int p = 0; p < 4; ++p) std::copy_n(noise.begin() + long(rng() % 0x30000), 0x10000, vga::plane(p));
     std::copy_n(noise.begin() + (rng() % 0x20000), 0x20000, vga::memory(0xA0000));
     const bool picture_state = rng() % 2;
     if (picture_state) {
@@ -413,7 +413,7 @@ Transfer random_transfer(uint32_t seed, bool pixels) {
     Transfer t;
     // In the middle of display memory, at the ends of its windows, outside.
     const uint32_t near[] = {0xA0000, 0xAFF80, 0xB0000, 0xB8000, 0xBFF80, 0x9FFF0, 0xC0000};
-    t.address = near[rng() % std::size(near)] + (rng() % 2 ? rng() % 0x100 : rng() % 0x8000);
+    t.address = uint32_t(near[rng() % std::size(near)] + (rng() % 2 ? rng() % 0x100 : rng() % 0x8000));
     t.count = rng() % 8 == 0 ? rng() % 4 : rng() % 8 == 1 ? 2000 + rng() % 3000 : rng() % 200;
     t.data.resize(pixels ? (t.count + 1) / 2 : t.count);
     for (auto& b : t.data) b = static_cast<uint8_t>(rng());

@@ -362,7 +362,7 @@ struct Image {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
     uint32_t at(int x, int y) const {
-        size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        size_t i = (static_cast<size_t>(y) * size_t(width) + size_t(x)) * 3;
         return uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
     }
 };
