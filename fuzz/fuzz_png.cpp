@@ -41,7 +41,7 @@ std::vector<uint8_t> with_signature_and_check_sums(const uint8_t* chunks, size_t
         uint32_t length = big_endian(&png[at]);
         if (length > png.size() - at - 12) break;  // the last chunk is cut short
         uLong crc = crc32(0, &png[at + 4], static_cast<uInt>(length + 4));
-        for (int i = 0; i < 4; ++i) png[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) png[at + 8 + length + size_t(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
         at += 12 + length;
     }
     return png;

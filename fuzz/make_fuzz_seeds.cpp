@@ -171,7 +171,7 @@ std::vector<uint8_t> png_file(const PngSeed& s) {
         for (int y = 0; y < s.height; ++y) {
             std::vector<uint8_t> row(row_bytes);
             for (size_t b = 0; b < row_bytes; ++b) {
-                uint8_t v = static_cast<uint8_t>(b * 29 + y * 11);
+                uint8_t v = static_cast<uint8_t>(b * 29 + size_t(y) * 11);
                 if (s.colour_type == PNG_COLOR_TYPE_PALETTE && s.depth == 8) v &= 0x0F;
                 row[b] = v;
             }

@@ -39,6 +39,7 @@
 #include "platform/vga.h"
 #include "testing/run_program.h"
 #include "testing/window_program.h"
+#include "testing/window_suite.h"
 #include "testing/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
@@ -450,12 +451,11 @@ bool shows(const Image& display, int x0, int y0, const Image& picture) {
     return true;
 }
 
-class WindowOnX : public ::testing::Test {
+class WindowOnX : public testing_support::WindowSuite {
   protected:
-    static void SetUpTestSuite() { start_xserver(); }
-    static void TearDownTestSuite() { stop_xserver(); }
     void SetUp() override {
-        if (xserver.display.empty()) GTEST_SKIP() << "Xvfb cannot start here: " << xserver.failure;
+        WindowSuite::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(fs::exists(echo_program)) << echo_program;
     }
 
