@@ -1,5 +1,7 @@
 #include "shared/hand_back.h"
 
+#include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "platform/files.h"
@@ -21,10 +23,20 @@ std::string without_trailing_zeros(std::string text) {
 }  // namespace
 
 bool read_existing_file(std::string_view name, std::string& bytes) {
+    bool too_large = false;
+    return read_existing_file(name, bytes, INT64_MAX, too_large);
+}
+
+bool read_existing_file(std::string_view name, std::string& bytes, int64_t limit, bool& too_large) {
     bytes.clear();
+    too_large = false;
     if (files::find(name).empty() || !files::open_binary(reading_file, name)) return false;
     int64_t length = files::length(reading_file);
     bool ok = length >= 0;
+    if (ok && length > limit) {
+        too_large = true;
+        ok = false;
+    }
     if (ok) {
         bytes.resize(static_cast<size_t>(length));
         std::span<uint8_t> buffer(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());

@@ -3,6 +3,7 @@
 // that waits for a key, and hand back to the menu when it started them.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace hand_back {
 // The whole of an existing file, found as DOS finds names. False when there
 // is no such file or it cannot be read; nothing is created.
 bool read_existing_file(std::string_view name, std::string& bytes);
+// The same for a file of at most `limit` bytes: a longer one is not read,
+// and gives false with `too_large` set.
+bool read_existing_file(std::string_view name, std::string& bytes, int64_t limit, bool& too_large);
 
 // The setup file by the shared reading rule, but a missing file stays
 // missing: the defaults when it is absent, unreadable or not 3 records.
