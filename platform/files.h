@@ -56,6 +56,11 @@ bool write_record(int number, long record, std::span<const uint8_t> buffer);
 long read_bytes(int number, int64_t position, std::span<uint8_t> buffer);
 bool write_bytes(int number, int64_t position, std::span<const uint8_t> buffer);
 
+// A text's bytes as the writes above take them.
+inline std::span<const uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 // Text lines (carriage return and line feed, or line feed alone).
 bool read_line(int number, std::string& line);
 bool at_end(int number);
