@@ -174,14 +174,14 @@ void run() {
     const bool to_menu = setup::called_by_menu(state.setup_records);
     screen::select_text_mode();
 
+    // One byte more than a guide may hold tells a guide too large to be one.
     std::string text;
-    bool too_large = false;
-    if (!hand_back::read_existing_file(guide_file, text, largest_guide_bytes, too_large) || text.empty()) {
+    if (!hand_back::read_existing_start(guide_file, largest_guide_bytes + 1, text) || text.empty()) {
         const std::string_view lines[] = {"The user guide, manual.asc, is missing from this directory or empty.",
                                           "Copy it from the distribution disc beside QVLman.EXE."};
-        if (too_large) leave_with_notice(too_large_notice, to_menu);
         leave_with_notice(lines, to_menu);
     }
+    if (static_cast<int64_t>(text.size()) > largest_guide_bytes) leave_with_notice(too_large_notice, to_menu);
     state.lines = screen_lines(text, largest_guide_lines);
     if (state.lines.size() > largest_guide_lines) leave_with_notice(too_large_notice, to_menu);
     text = std::string();

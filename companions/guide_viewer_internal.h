@@ -32,7 +32,7 @@ extern State state;
 void reset();
 
 // A guide is at most this large: a longer manual.asc is no guide, and is
-// refused with a notice without being read.
+// refused with a notice, and only its first bytes are read.
 inline constexpr int64_t largest_guide_bytes = 4 * 1024 * 1024;
 inline constexpr size_t largest_guide_lines = 100000;
 
