@@ -441,7 +441,12 @@ Report install(const std::string& package, const std::string& dir) {
     if (!read_package(package, files, report.failure)) return report;
     int fd = open_directory(dir, true, report.failure);
     if (fd < 0) return report;
-    if (refuse_special(list(fd), files.files, dir, report.failure)) {
+    struct stat here {};
+    struct stat there {};
+    if (::fstat(fd, &here) == 0 && ::fstat(files.dir, &there) == 0 && here.st_dev == there.st_dev &&
+        here.st_ino == there.st_ino)
+        report.failure = dir + " is the package's own directory: name a directory of your own";
+    else if (refuse_special(list(fd), files.files, dir, report.failure)) {
         catch_signals(fd);
         if (!update_all(fd, files, report)) report.failure = dir + ": " + report.failure;
         release_signals();

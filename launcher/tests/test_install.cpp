@@ -285,6 +285,13 @@ TEST(InstallRefusals, UsageAndMissingPackage) {
     EXPECT_NE(result.output.find("holds no package"), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(scratch.target()));
     EXPECT_EQ(run(scratch, {"--uninstall", scratch.target().string()}).exit_code, 1);
+
+    // The package into itself: refused, and left as it is.
+    fs::path package = scratch.package(version1);
+    result = run(scratch, {package.string(), (package / ".." / "package").string()});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.output.find("is the package's own directory"), std::string::npos) << result.output;
+    EXPECT_EQ(names_in(package).size(), version1.size());
 }
 
 }  // namespace
