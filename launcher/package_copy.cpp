@@ -329,8 +329,9 @@ bool same_file(int dir, const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-// The old installs replaced the programs and the guide every time.
-bool replaced_without_manifest(const std::string& name) { return name.ends_with(".EXE") || name == "manual.asc"; }
+// The old installs replaced the programs (the package's executable files)
+// and the guide every time.
+bool replaced_without_manifest(const PackageFile& file) { return (file.mode & 0111) != 0 || file.name == "manual.asc"; }
 
 struct Update {
     int dir = -1;
@@ -360,7 +361,7 @@ bool update_file(Update& update, const PackageFile& file, Report& report) {
         }
         auto known = update.before.find(file.name);
         replace = known != update.before.end() ? known->second == *sum
-                                               : !update.had_manifest && replaced_without_manifest(file.name);
+                                               : !update.had_manifest && replaced_without_manifest(file);
     }
     if (!replace) {
         report.kept_changed.push_back(entry->name);

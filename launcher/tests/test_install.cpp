@@ -147,11 +147,11 @@ TEST(InstallUpdate, ReplacesUnchangedPackageFilesAndKeepsAndNamesTheUsers) {
 TEST(InstallUpdate, WithoutAManifestReplacesOnlyTheProgramsAndTheGuide) {
     Scratch scratch;
     fs::create_directories(scratch.target());
-    const Files old{{"KORVAN.EXE", "an old catalogue"}, {"MANUAL.ASC", "an old guide"}, {"ZIVCYCLE.QPL", "mine"}};
+    const Files old{{"QVLMENU.EXE", "an old menu"}, {"MANUAL.ASC", "an old guide"}, {"ZIVCYCLE.QPL", "mine"}};
     for (const auto& [name, bytes] : old) write_file(scratch.target() / name, bytes);
     Result result = install(scratch, scratch.package(version1));
     ASSERT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_EQ(read_file(scratch.target() / "KORVAN.EXE"), "catalogue 1");
+    EXPECT_EQ(read_file(scratch.target() / "QVLMENU.EXE"), "menu 1");
     EXPECT_EQ(read_file(scratch.target() / "manual.asc"), "guide 1");
     EXPECT_FALSE(fs::exists(scratch.target() / "MANUAL.ASC"));  // one spelling stays
     EXPECT_EQ(read_file(scratch.target() / "ZIVCYCLE.QPL"), "mine");
