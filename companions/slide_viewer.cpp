@@ -424,6 +424,10 @@ void other_keys(const keyboard::Key& key) {
 void run() {
     reset();
     start_up();
+    // A window closed with the teacher's text not saved: saved first.
+    keyboard::on_end_request([] {
+        if (state.mode == Mode::create && state.unsaved) save_own_text();
+    });
     show_slide();
     for (;;) {
         keyboard::Key key = keyboard::get_key();

@@ -204,6 +204,21 @@ TEST_F(Keyboard, AnEndAskedForWhileTheProgramWorksComesAtItsNextWait) {
     EXPECT_FALSE(keyboard::end_requested());
 }
 
+TEST_F(Keyboard, AProgramHasItsLastWordsBeforeAnEndAskedFor) {
+    EXPECT_EXIT(
+        {
+            script("");
+            keyboard::on_end_request([] {
+                std::fprintf(stderr, "saved\n");
+                keyboard::get_key();  // a wait inside does not run it again
+            });
+            keyboard::request_end(0);
+            keyboard::get_key();
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(0), "^saved\n$");
+}
+
 struct ParseCase {
     const char* script;
     std::vector<keyboard::Key> keys;  // the keys it types, in order
