@@ -392,6 +392,19 @@ bool slide_keys(const keyboard::Key& key) {
     return true;
 }
 
+void show_keys() {
+    panel_notice({"The keys of the slide viewer", "", "PgDn, Right, Space, Enter   the next slide",
+                  "PgUp, Left, Backspace       the slide before",
+                  "Home, End                   the first and the last slide", "a number, then Enter        that slide",
+                  "T                           the slide's text, and away again",
+                  "Up, Down, PgUp, PgDn        with the text shown: the rest of it",
+                  ". or B                      a black screen until any key",
+                  "+ and -                     the magnifier, x2 and x4; the arrows move it",
+                  "E, F2                       in CREATE mode: write the slide's text, save it",
+                  "Esc                         the text away; else back to the menu"});
+    draw_view();
+}
+
 void other_keys(const keyboard::Key& key) {
     const bool text = state.text_shown, magnified = state.zoom > 1;
     if (text && is(key, {k::up, k::down})) return scroll_text(key == k::up ? -1 : 1);
@@ -402,6 +415,7 @@ void other_keys(const keyboard::Key& key) {
         return draw_view();
     }
     if (is(key, {".", "b", "B"})) return blank_screen();
+    if (key == k::f1) return show_keys();
     if (is(key, {"+", "-"})) return magnify(key == "+");
     if (is(key, {"e", "E"})) {
         if (state.mode == Mode::create) return edit_slide();
