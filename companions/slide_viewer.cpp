@@ -8,6 +8,7 @@
 #include "platform/dos_text.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/programs.h"
 #include "platform/screen.h"
 #include "shared/hand_back.h"
@@ -439,7 +440,7 @@ void run() {
     reset();
     start_up();
     // A window closed with the teacher's text not saved: saved first.
-    keyboard::on_end_request([] {
+    programs::when_run_ends([] {
         if (state.mode == Mode::create && state.unsaved) save_own_text();
     });
     show_slide();

@@ -5,7 +5,6 @@
 #include <deque>
 #include <limits>
 #include <optional>
-#include <utility>
 
 #include "platform/backend.h"
 #include "platform/key_script.h"
@@ -27,7 +26,6 @@ struct KeyboardState {
     std::string script_text;      // as written: its rest goes to the next program
     double next_key_due = never;  // set by {wait S}
     std::optional<int> end_code;  // an end asked for, carried out at the next wait
-    void (*end_handler)() = nullptr;
 };
 KeyboardState state;
 
@@ -56,10 +54,7 @@ void run_instant_items() {
 
 // Every wait for a key starts here: an end asked for is carried out now.
 void end_if_requested() {
-    if (!state.end_code) return;
-    // Taken first: a handler that waits for a key ends there.
-    if (auto handler = std::exchange(state.end_handler, nullptr)) handler();
-    programs::end_program(*state.end_code);
+    if (state.end_code) programs::end_run(*state.end_code);
 }
 
 // Headless, a script used up at a wait without a time limit ends the
@@ -163,8 +158,7 @@ void request_end(int code) {
 }
 
 bool end_requested() { return state.end_code.has_value(); }
-
-void on_end_request(void (*handler)()) { state.end_handler = handler; }
+int requested_end_code() { return state.end_code.value_or(0); }
 
 Key read_key() {
     end_if_requested();

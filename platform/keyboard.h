@@ -38,9 +38,7 @@ int keys_waiting();
 // never from inside other work such as drawing or a file being written.
 void request_end(int code = 0);
 bool end_requested();
-// What a program does before an end asked for is carried out (it saves
-// what must not be lost): runs once, at the wait that ends the program.
-void on_end_request(void (*handler)());
+int requested_end_code();  // 0 when none was asked for
 
 void reset();  // empty buffer, no script
 

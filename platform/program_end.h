@@ -11,6 +11,14 @@ namespace programs {
 // Normal end: every file closed, exit code `code`.
 [[noreturn]] void end_program(int code = 0);
 
+// The user ended the run (closed the window): the program ends at its next
+// wait for a key, or where it would start another program in its place,
+// starting none. Before it ends it takes the steps given here, each once
+// and in the order given: what puts right what the package would otherwise
+// carry into the next run, what keeps a user's work.
+void when_run_ends(void (*step)());
+[[noreturn]] void end_run(int code);
+
 // The snap a program writes of the screen it leaves when it ends (not when
 // it starts another in its place); "" for none. Set at program start.
 void set_exit_snap(std::string name);

@@ -27,11 +27,17 @@ const fs::path package_dir = QVL_PACKAGE_DIR;
 const fs::path scripts = fs::path(QVL_SOURCE_DIR) / "scripts";
 
 // What the package holds.
-const std::set<std::string> package_files{
-    "QVLMENU.EXE", "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
-    "KORVAN.QPL",  "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
-    "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
-};
+const std::set<std::string> package_files = [] {
+    std::set<std::string> files{
+        "QVLMENU.EXE", "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
+        "KORVAN.QPL",  "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
+        "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
+    };
+#if defined(QVL_HAVE_WINDOW)
+    files.insert("qvlwindow.so");  // the window back end, loaded when a program opens its window
+#endif
+    return files;
+}();
 
 using Scratch = testing_support::ScratchDir;
 
