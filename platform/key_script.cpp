@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/snap.h"
 
 namespace key_script {
 namespace {
@@ -88,7 +89,7 @@ bool wait_for(std::string_view, std::string_view rest, std::vector<Item>& out, s
 }
 
 bool snap_named(std::string_view, std::string_view rest, std::vector<Item>& out, std::string& error) {
-    if (rest.empty() || rest.find('/') != std::string_view::npos) {
+    if (!snap::plain_name(rest)) {
         error = "{snap NAME} needs a plain file name";
         return false;
     }
