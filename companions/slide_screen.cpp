@@ -110,7 +110,8 @@ void draw_panel(const tutorial::Lines& lines, int top, const std::string& keys) 
     screen::fill_box(0, 0, slide_width - 1, slide_height - 1, state.darkest);
     const int count = static_cast<int>(lines.size());
     for (int r = 0; r < text_rows && top + r < count; ++r)
-        print_plain(first_text_row + r, text_column, lines[static_cast<size_t>(top + r)].substr(0, text_width));
+        print_plain(first_text_row + r, text_column,
+                    lines[static_cast<size_t>(top) + static_cast<size_t>(r)].substr(0, text_width));
     std::string where;
     if (count > text_rows) {
         const int last = std::min(count, top + text_rows);

@@ -171,7 +171,7 @@ void draw(Editor& e) {
     heading = dos_text::padded(heading, heading_room - std::min(where.size(), heading_room));
     put_row(e, heading_row, heading + std::string(screen_columns - 1 - heading.size() - where.size(), ' ') + where);
     for (int r = 0; r < edit_rows; ++r) {
-        const size_t at = size_t(e.top + r);
+        const size_t at = size_t(e.top) + size_t(r);
         const std::string line = at < e.lines.size() ? e.lines[at] : "";
         const int cursor = e.top + r == e.row ? e.column - shift + 1 : 0;
         put_row(e, first_edit_row + r, size_t(shift) < line.size() ? line.substr(size_t(shift)) : "", cursor);

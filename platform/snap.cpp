@@ -34,7 +34,7 @@ int glyph_in(const std::array<uint8_t, font::glyph_height * cell_width>& colours
     std::array<uint8_t, font::glyph_height> rows{};
     for (int r = 0; r < font::glyph_height; ++r)
         for (int i = 0; i < cell_width; ++i)
-            if (colours[size_t(r * cell_width + i)] == ink) rows[size_t(r)] |= uint8_t(0x80 >> i);
+            if (colours[size_t(r) * size_t(cell_width) + size_t(i)] == ink) rows[size_t(r)] |= uint8_t(0x80 >> i);
     return font::recognise(rows.data());
 }
 
@@ -53,7 +53,7 @@ Cell read_cell(const std::vector<uint8_t>& px, int width, int height, int row, i
         for (int i = 0; i < cell_width; ++i) {
             const int x = column * cell_width + i;
             const uint8_t c = (x < width && y < height) ? px[size_t(y) * size_t(width) + size_t(x)] : 0;
-            colours[size_t(r * cell_width + i)] = c;
+            colours[size_t(r) * size_t(cell_width) + size_t(i)] = c;
             if (count[c]++ != 0) continue;
             if (++kinds > 2) return {not_a_glyph, '.'};
             (kinds == 1 ? first : second) = c;

@@ -106,7 +106,7 @@ constexpr std::array<uint8_t, 16> standard_attributes{0, 1, 2, 3, 4, 5, 20, 7, 5
 void load_default_dac(std::array<std::array<uint8_t, 3>, 256>& dac) {
     for (int i = 0; i < 16; ++i) dac[size_t(i)] = ega_colour(standard_attributes[size_t(i)]);
     constexpr std::array<uint8_t, 16> greys{0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i) dac[size_t(16 + i)] = {greys[size_t(i)], greys[size_t(i)], greys[size_t(i)]};
+    for (int i = 0; i < 16; ++i) dac[16 + size_t(i)] = {greys[size_t(i)], greys[size_t(i)], greys[size_t(i)]};
     constexpr std::array<std::array<int, 5>, 3> saturations{
         {{0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}}};
     constexpr std::array<int, 3> brightness{63, 28, 16};

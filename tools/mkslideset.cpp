@@ -92,6 +92,43 @@ struct Description {
     std::string settings_text, tutorial_text;
 };
 
+// One statement of a description into `d`; the fault when it is refused.
+std::string statement(const std::string& word, std::string rest, Description& d) {
+    const bool file_name = word == "name" || word == "settings" || word == "tutorial";
+    if (file_name) rest = std::string(dos_text::without_trailing_blanks(rest));
+    std::string refused;
+    if (file_name && !dos_name_of(word, rest, refused)) return refused;
+    if (word == "name")
+        d.name = rest;
+    else if (word == "settings")
+        d.settings = rest;
+    else if (word == "tutorial")
+        d.tutorial = rest;
+    else if (word == "title")
+        d.title = rest;
+    else if (word == "subtitle")
+        d.subtitle = rest;
+    else if (word == "settings-text")
+        d.settings_text = rest;
+    else if (word == "tutorial-text")
+        d.tutorial_text = rest;
+    else if (word == "colours") {
+        std::istringstream hex(rest);
+        std::array<pictures::Rgb, 16> colours{};
+        if (!parse_colours(hex, colours)) return "colours takes 16 colours as RRGGBB";
+        d.colours = colours;
+    } else if (word == "slide") {
+        std::istringstream parts(rest);
+        std::string name, image, more;
+        if (!(parts >> name >> image) || (parts >> more) || !pictures::valid_picture_name(name))
+            return "slide takes a picture name (1 to 8 letters and digits) and an image";
+        d.slides.emplace_back(name, image);
+    } else {
+        return "unknown statement " + word;
+    }
+    return "";
+}
+
 bool parse_description(const fs::path& path, Description& d, std::string& error) {
     std::string text;
     if (!whole_file::read(path.string(), text, error)) return false;
@@ -105,46 +142,9 @@ bool parse_description(const fs::path& path, Description& d, std::string& error)
         if (!(words >> word) || word[0] == '#') continue;
         std::string rest;
         std::getline(words >> std::ws, rest);
-        auto where = [&] { return path.string() + ":" + std::to_string(number) + ": "; };
-        std::string refused;
-        const bool file_name = word == "name" || word == "settings" || word == "tutorial";
-        if (file_name) rest = std::string(dos_text::without_trailing_blanks(rest));
-        if (file_name && !dos_name_of(word, rest, refused)) {
-            error = where() + refused;
-            return false;
-        }
-        if (word == "name")
-            d.name = rest;
-        else if (word == "settings")
-            d.settings = rest;
-        else if (word == "tutorial")
-            d.tutorial = rest;
-        else if (word == "title")
-            d.title = rest;
-        else if (word == "subtitle")
-            d.subtitle = rest;
-        else if (word == "settings-text")
-            d.settings_text = rest;
-        else if (word == "tutorial-text")
-            d.tutorial_text = rest;
-        else if (word == "colours") {
-            std::istringstream hex(rest);
-            std::array<pictures::Rgb, 16> colours{};
-            if (!parse_colours(hex, colours)) {
-                error = where() + "colours takes 16 colours as RRGGBB";
-                return false;
-            }
-            d.colours = colours;
-        } else if (word == "slide") {
-            std::istringstream parts(rest);
-            std::string name, image, more;
-            if (!(parts >> name >> image) || (parts >> more) || !pictures::valid_picture_name(name)) {
-                error = where() + "slide takes a picture name (1 to 8 letters and digits) and an image";
-                return false;
-            }
-            d.slides.emplace_back(name, image);
-        } else {
-            error = where() + "unknown statement " + word;
+        const std::string refused = statement(word, rest, d);
+        if (!refused.empty()) {
+            error = path.string() + ":" + std::to_string(number) + ": " + refused;
             return false;
         }
     }
