@@ -5,6 +5,9 @@
 # qvl_add_tests(PREFIX LIBRARIES lib... [DEPENDS program...])
 # DEPENDS names the programs that the end-to-end tests run.
 function(qvl_add_tests prefix)
+  if(QVL_WEB)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LIBRARIES;DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   foreach(source ${sources})
@@ -24,6 +27,9 @@ endfunction()
 
 # qvl_add_benchmarks(PREFIX LIBRARIES lib...)
 function(qvl_add_benchmarks prefix)
+  if(QVL_WEB)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/bench_*.cpp)
   foreach(source ${sources})
@@ -43,6 +49,10 @@ endfunction()
 # then maps true colours to the nearest of palette P (PALETTE for all
 # entries, default standard) and encodes them for mode 12.
 function(qvl_picture_library target)
+  # The page takes its pictures from the native build's package.
+  if(QVL_WEB)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "OUTPUT;PALETTE" "PICTURES" ${ARGN})
   if(NOT ARG_PALETTE)
     set(ARG_PALETTE standard)

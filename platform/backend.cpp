@@ -26,6 +26,10 @@ const Backend& headless() { return headless_backend; }
 #ifndef QVL_HAVE_WINDOW
 const Backend* window() { return nullptr; }
 #endif
+#ifndef QVL_HAVE_CANVAS
+const Backend* canvas() { return nullptr; }
+void snap_taken(std::string_view) {}
+#endif
 
 const Backend& current() { return *in_use; }
 void use(const Backend& backend) { in_use = &backend; }

@@ -1,6 +1,7 @@
 // The narrow edge between the platform and what shows the screen and
-// delivers the keys. Two back ends exist: headless (no window; tests,
-// automation) and the SDL2 window. Program code never sees this.
+// delivers the keys. Three back ends exist: headless (no window; tests,
+// automation), the SDL2 window and, in the page's build, the canvas of a
+// browser tab. Program code never sees this.
 //
 // A back end is a table of functions, chosen once at start by QVL_DISPLAY
 // (window|headless; default window when DISPLAY or WAYLAND_DISPLAY is set).
@@ -9,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace backend {
 
@@ -40,6 +42,11 @@ struct Backend {
 
 const Backend& headless();
 const Backend* window();  // nullptr when built without SDL2
+const Backend* canvas();  // the page's canvas; nullptr outside the page's build
+
+// A snap was just written (automation): the canvas shows the screen as it
+// is at that point and the page keeps that picture under the snap's name.
+void snap_taken(std::string_view name);
 
 // The one in use, chosen by programs::start; headless until then.
 const Backend& current();

@@ -2,6 +2,7 @@
 // program in its place, the command interpreter and memory bookkeeping.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,20 @@ bool try_start_in_place(std::string_view name);
 // The built-in command interpreter: "DIR <pattern> /W", optionally piped
 // into "MORE". Draws on the screen in use; the caller resumes afterwards.
 void run_command(std::string_view command);
+
+// The page: one module holds every program, each with its file name, the
+// reset of its own state and its main. A start in place switches to the
+// program of the file it finds (its state reset, open files closed); the
+// setup file and what is left of the key script carry over as between
+// processes. Only the page's build has these.
+struct Resident {
+    const char* file;  // "QVLMENU.EXE"
+    void (*reset)();
+    int (*main)(int argc, char** argv);
+};
+void set_residents(std::span<const Resident> list);
+// The program the page enters next, with its command line.
+void enter(std::string_view file, std::string_view tail);
 
 // Memory handed back to the system and taken back: traced, nothing more.
 void release_memory(long bytes);

@@ -1,6 +1,13 @@
 #include "platform/snap.h"
 
+// The page's build writes text snaps only: it has no libpng, and the
+// screen it shows is read from its canvas instead.
+#ifndef QVL_SNAP_PNG
+#define QVL_SNAP_PNG 1
+#endif
+#if QVL_SNAP_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -10,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
@@ -55,6 +63,7 @@ bool replace_file(const fs::path& target, const std::string& bytes) {
     return whole_file::write(target.string(), bytes, ignored);
 }
 
+#if QVL_SNAP_PNG
 void collect(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<std::string*>(png_get_io_ptr(png));
     out->append(reinterpret_cast<const char*>(data), length);
@@ -121,6 +130,7 @@ bool rgb_png_bytes(std::string& out) {
     for (int y = 0; y < height; ++y) rows[size_t(y)] = &bytes[size_t(y) * size_t(width) * 3];
     return encode_png(out, rows, width, height, false, {});
 }
+#endif
 
 }  // namespace
 
@@ -142,6 +152,7 @@ std::string screen_text() {
     return characters + "--\n" + colours;
 }
 
+#if QVL_SNAP_PNG
 bool write_png(const std::string& path) {
     std::string bytes;
     return rgb_png_bytes(bytes) && replace_file(path, bytes);
@@ -151,14 +162,19 @@ bool write_indexed_png(const std::string& path) {
     std::string bytes;
     return indexed_png_bytes(bytes) && replace_file(path, bytes);
 }
+#else
+bool write_png(const std::string&) { return false; }
+bool write_indexed_png(const std::string&) { return false; }
+#endif
 
 bool write(std::string_view name) {
     const char* dir = std::getenv("QVL_SNAP_DIR");
     const fs::path base = (dir != nullptr && *dir != '\0') ? fs::path(dir) : fs::path(".");
     const std::string stem(name);
-    bool written = write_indexed_png((base / (stem + ".png")).string());
+    bool written = !QVL_SNAP_PNG || write_indexed_png((base / (stem + ".png")).string());
     written = replace_file(base / (stem + ".txt"), screen_text()) && written;
     trace::event("snap " + stem);
+    backend::snap_taken(stem);
     // Said once, as the other settings do; the program runs on without its snaps.
     static bool said = false;
     if (!written && !said) {

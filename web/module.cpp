@@ -1,0 +1,77 @@
+// The page's module: the five programs of the package in one WebAssembly
+// module. The page (web/page.js) fills the file system, sets the settings
+// and enters the first program; a start in place switches between them.
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+#include "companions/guide_viewer.h"
+#include "companions/slide_viewer.h"
+#include "installer/installer.h"
+#include "menu/menu.h"
+#include "pictures/qpl.h"
+#include "platform/files.h"
+#include "platform/programs.h"
+
+extern "C" {
+// The page keeps its lasting copy of this file (web/page_library.js).
+void qvl_page_file_changed(const char* name);
+}
+
+namespace {
+
+template <void (*Run)(), const char* Name>
+int program_main(int argc, char** argv) {
+    programs::start(argc, argv, Name);
+    Run();
+}
+
+constexpr char menu_file[] = "QVLMENU.EXE";
+constexpr char installer_file[] = "SLIDEINS.EXE";
+constexpr char catalogue_file[] = "KORVAN.EXE";
+constexpr char guide_file[] = "QVLman.EXE";
+constexpr char viewer_file[] = "QVLVIEW.EXE";
+
+// Each program's own state, and the picture component's, as at a fresh
+// start: the module does not end between two programs as a process does.
+// Every one is reset before each program is entered.
+void reset_menu() {
+    menu::reset();
+    pictures::reset_library();
+}
+void reset_installer() { installer::reset(); }
+void reset_catalogue() { catalogue::reset(); }
+void reset_guide() { guide_viewer::reset(); }
+void reset_viewer() { slide_viewer::reset(); }
+
+constexpr programs::Resident residents[] = {
+    {menu_file, reset_menu, program_main<menu::run, menu_file>},
+    {installer_file, reset_installer, program_main<installer::run, installer_file>},
+    {catalogue_file, reset_catalogue, program_main<catalogue::run, catalogue_file>},
+    {guide_file, reset_guide, program_main<guide_viewer::run, guide_file>},
+    {viewer_file, reset_viewer, program_main<slide_viewer::run, viewer_file>},
+};
+
+void file_changed(std::string_view name) { qvl_page_file_changed(std::string(name).c_str()); }
+
+}  // namespace
+
+extern "C" {
+
+// The page's settings (QVL_KEYS, QVL_SPEED, ...) before a program starts.
+EMSCRIPTEN_KEEPALIVE void qvl_page_setenv(const char* name, const char* value) { setenv(name, value, 1); }
+
+// The program the page starts, with its command line; the page then
+// enters it with qvl_enter_next.
+EMSCRIPTEN_KEEPALIVE void qvl_page_choose(const char* file, const char* tail) { programs::enter(file, tail); }
+
+}  // extern "C"
+
+int main() {
+    programs::set_residents(residents);
+    files::set_change_observer(file_changed);
+    return 0;
+}
