@@ -1,5 +1,5 @@
 // The program itself: start and end, its command line, starting another
-// program in its place, the command interpreter and memory bookkeeping.
+// program in its place and memory bookkeeping.
 #pragma once
 
 #include <span>
@@ -28,10 +28,6 @@ std::string command_tail();  // the arguments joined with blanks
 // back to the menu): a start that fails returns false, having said nothing
 // on the screen, and the caller goes on.
 bool try_start_in_place(std::string_view name);
-
-// The built-in command interpreter: "DIR <pattern> /W", optionally piped
-// into "MORE". Draws on the screen in use; the caller resumes afterwards.
-void run_command(std::string_view command);
 
 // The page: one module holds every program, each with its file name, the
 // reset of its own state and its main. A start in place switches to the

@@ -12,6 +12,12 @@
 #include "companions/slide_viewer.h"
 #include "installer/installer.h"
 #include "menu/menu.h"
+// For each program's reset() alone, as its tests use it.
+#include "catalogue/catalogue_internal.h"
+#include "companions/guide_viewer_internal.h"
+#include "companions/slide_viewer_internal.h"
+#include "installer/installer_internal.h"
+#include "menu/menu_internal.h"
 #include "pictures/qpl.h"
 #include "platform/files.h"
 #include "platform/programs.h"
