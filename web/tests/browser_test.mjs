@@ -1,0 +1,177 @@
+// The page in headless Chromium, as a user has it: the package tour of
+// scripts/tour.keys typed into the page, its canvas at every snap point
+// against the native headless snaps of the same tour, pixel for pixel; a
+// reload keeps the installed slideset and a teacher's text; the files
+// exported from one profile and imported into a fresh one are the same.
+//
+//   node web/tests/browser_test.mjs BUILD_DIR
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+import { Browser, findChromium, scratch, serve, tourKeys } from './browser.mjs';
+
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const buildDir = path.resolve(process.argv[2] || path.join(sourceDir, 'build'));
+const webDir = path.join(buildDir, 'web');
+const packageDir = path.join(buildDir, 'package');
+
+let passed = 0, failed = 0;
+function check(name, ok, detail) {
+  if (ok) { passed++; console.log('ok   ' + name); }
+  else { failed++; console.log('FAIL ' + name + (detail ? ': ' + detail : '')); }
+}
+
+// An indexed PNG of the native snaps: colour numbers and their palette.
+function readIndexedPng(file) {
+  const bytes = fs.readFileSync(file);
+  let at = 8, width = 0, height = 0, palette = null;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0) throw new Error(file + ': not an 8-bit indexed PNG');
+    } else if (type === 'PLTE') palette = body;
+    else if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const indices = new Uint8Array(width * height);
+  const previous = new Uint8Array(width), row = new Uint8Array(width);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (width + 1)];
+    for (let x = 0; x < width; ++x) {
+      const v = raw[y * (width + 1) + 1 + x], a = x > 0 ? row[x - 1] : 0, b = previous[x], c = x > 0 ? previous[x - 1] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[x] = (v + predictor) & 255;
+    }
+    indices.set(row, y * width);
+    previous.set(row);
+  }
+  return { width, height, indices, palette };
+}
+
+// The first pixel where the canvas differs from the native snap, or null.
+function firstDifference(native, page) {
+  if (native.width !== page.width || native.height !== page.height)
+    return `size ${page.width}x${page.height}, native ${native.width}x${native.height}`;
+  const rgba = Buffer.from(page.rgba, 'base64');
+  for (let i = 0; i < native.indices.length; ++i) {
+    const c = native.indices[i] * 3;
+    const want = [native.palette[c], native.palette[c + 1], native.palette[c + 2]];
+    const got = [rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]];
+    if (want[0] !== got[0] || want[1] !== got[1] || want[2] !== got[2])
+      return `pixel ${i % native.width},${Math.floor(i / native.width)} is ${got}, native ${want}`;
+  }
+  return null;
+}
+
+// The native tour, as make demo runs it headless.
+function nativeTour(tour) {
+  const dir = scratch('native');
+  for (const name of fs.readdirSync(packageDir)) fs.copyFileSync(path.join(packageDir, name), path.join(dir, name));
+  fs.mkdirSync(path.join(dir, 'snaps'));
+  const env = { ...process.env, QVL_DISPLAY: 'headless', QVL_SPEED: '0', QVL_TRACE: '' };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  execFileSync('./SLIDEINS.EXE', ['IN:ZIVANAT'], { cwd: dir, env: { ...env, QVL_KEYS: '' }, stdio: 'ignore' });
+  execFileSync('./QVLMENU.EXE', [], { cwd: dir, env: { ...env, QVL_KEYS: tour, QVL_SNAP_DIR: 'snaps' }, stdio: 'ignore' });
+  return path.join(dir, 'snaps');
+}
+
+function within(seconds, promise, what) {
+  let timer;
+  return Promise.race([promise, new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(what + ' took over ' + seconds + ' s')), seconds * 1000);
+  })]).finally(() => clearTimeout(timer));
+}
+
+const run = (browser, file, tail, settings) =>
+  within(180, browser.evaluate(`window.qvl.run(${JSON.stringify(file)}, ${JSON.stringify(tail)}, ${JSON.stringify(settings)})`), file);
+
+async function tourAgainstNative(browser, url, tour, nativeSnaps) {
+  await browser.open(url);
+  check('the installer installs ZIVANAT in the page', (await run(browser, 'SLIDEINS.EXE', 'IN:ZIVANAT', { QVL_KEYS: '', QVL_SPEED: '0' })) === 0);
+  const code = await run(browser, 'QVLMENU.EXE', '', { QVL_KEYS: tour, QVL_SPEED: '0', QVL_SNAP_DIR: '/tmp' });
+  check('the tour ends with the quit question answered', code === 0, 'exit code ' + code);
+  const names = fs.readdirSync(nativeSnaps).filter((n) => n.endsWith('.png')).map((n) => n.slice(0, -4)).sort();
+  const pageNames = await browser.evaluate('window.qvl.snapNames()');
+  check('the page took every snap of the tour', names.every((n) => pageNames.includes(n)),
+        'missing ' + names.filter((n) => !pageNames.includes(n)).join(' '));
+  for (const name of names) {
+    const page = await browser.evaluate(`window.qvl.snap(${JSON.stringify(name)})`);
+    if (page === null) continue;
+    const difference = firstDifference(readIndexedPng(path.join(nativeSnaps, name + '.png')), page);
+    check('the canvas at ' + name + ' is the native screen', difference === null, difference);
+  }
+}
+
+const teacherText = Buffer.from('A teacher\'s own text for the first slide.\r\n'.padEnd(86, ' ')).toString('base64');
+
+async function reloadKeepsFiles(browser, nativeSnaps) {
+  // A teacher's text, brought in as a teacher does: imported.
+  const imported = await browser.evaluate(`(async () => {
+    const bytes = Uint8Array.from(atob(${JSON.stringify(teacherText)}), (c) => c.charCodeAt(0));
+    return window.qvl.importZip(btoa(String.fromCharCode(...fflate.zipSync({ 'ZIVCYCLE.TCH': bytes }))));
+  })()`);
+  check('a teacher\'s text is imported', imported.written.includes('ZIVCYCLE.TCH'), JSON.stringify(imported));
+  const before = await browser.evaluate('window.qvl.storedFiles()');
+  const control = await browser.evaluate('window.qvl.readFile("QVL_CTRL.DTA")');
+  await browser.reload();
+  const after = await browser.evaluate('window.qvl.storedFiles()');
+  const names = (files) => files.map((f) => f.name).sort().join(' ');
+  check('a reload keeps the stored files', names(before) === names(after) && names(after).includes('QVL_CTRL.DTA') &&
+        names(after).includes('QVLSETUP.INI'), names(before) + ' / ' + names(after));
+  check('a reload keeps the installed slideset', (await browser.evaluate('window.qvl.readFile("QVL_CTRL.DTA")')) === control);
+  check('a reload keeps the teacher\'s text', (await browser.evaluate('window.qvl.readFile("ZIVCYCLE.TCH")')) === teacherText);
+  await run(browser, 'QVLVIEW.EXE', '', { QVL_KEYS: '{snap after-reload}{Esc}', QVL_SPEED: '0' });
+  const page = await browser.evaluate('window.qvl.snap("after-reload")');
+  const difference = page && firstDifference(readIndexedPng(path.join(nativeSnaps, '23-viewer-first-slide.png')), page);
+  check('after a reload the slide viewer shows the slideset installed before', page !== null && difference === null, difference);
+  return after;
+}
+
+async function main() {
+  if (!fs.existsSync(path.join(webDir, 'quillovant.wasm'))) throw new Error(webDir + ' holds no page: make web first');
+  if (!findChromium()) throw new Error('no chromium: scripts/install-deps.sh installs it');
+  const tour = tourKeys(sourceDir);
+  const nativeSnaps = nativeTour(tour);
+  const server = await serve(webDir);
+  const url = `http://127.0.0.1:${server.address().port}/index.html?autostart=0`;
+  let first = null, second = null;
+  try {
+    first = await Browser.launch(scratch('profile-a'));
+    await within(300, tourAgainstNative(first, url, tour, nativeSnaps), 'the tour');
+    const kept = await within(120, reloadKeepsFiles(first, nativeSnaps), 'the reload');
+    const exported = await first.evaluate('window.qvl.exportZip()');
+
+    second = await Browser.launch(scratch('profile-b'));
+    await second.open(url);
+    check('a fresh profile starts without files of its own', (await second.evaluate('window.qvl.storedFiles()')).length === 0);
+    await second.evaluate(`window.qvl.importZip(${JSON.stringify(exported)})`);
+    const imported = await second.evaluate('window.qvl.storedFiles()');
+    const key = (files) => files.map((f) => f.name + ':' + f.bytes).sort().join('\n');
+    check('export then import into a fresh profile gives the same files', key(imported) === key(kept),
+          imported.map((f) => f.name).join(' ') + ' / ' + kept.map((f) => f.name).join(' '));
+    const events = first.events.concat(second.events).filter((e) => e.startsWith('exception'));
+    check('no script error in the page', events.length === 0, events.join('\n'));
+  } finally {
+    if (first) await first.close();
+    if (second) await second.close();
+    server.close();
+  }
+}
+
+main().catch((error) => {
+  failed++;
+  console.log('FAIL ' + error.message);
+}).finally(() => {
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+});
