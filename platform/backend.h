@@ -44,6 +44,13 @@ const Backend& headless();
 const Backend* window();  // nullptr when built without SDL2
 const Backend* canvas();  // the page's canvas; nullptr outside the page's build
 
+// The waits of the back end in use (its pump and next_frame). The platform
+// waits through these, not through the table: called by name, every path
+// to a wait can be seen in the code itself, which the page's build needs
+// (only what can reach a wait is made able to hand the tab back).
+void pump(double seconds);
+void next_frame();
+
 // A snap was just written (automation): the canvas shows the screen as it
 // is at that point and the page keeps that picture under the snap's name.
 void snap_taken(std::string_view name);

@@ -181,6 +181,22 @@ Physical physical_key(std::string_view code) {
 
 const Backend* canvas() { return &canvas_backend; }
 
+// The canvas's waits by name; the table is for the back end in use only
+// when that is headless (in the page, before the canvas opens).
+void pump(double seconds) {
+    if (&current() == &canvas_backend)
+        canvas_pump(seconds);
+    else
+        current().pump(seconds);
+}
+
+void next_frame() {
+    if (&current() == &canvas_backend)
+        canvas_next_frame();
+    else
+        current().next_frame();
+}
+
 void snap_taken(std::string_view name) {
     if (!state.open || &current() != &canvas_backend) return;
     draw();

@@ -5,7 +5,8 @@ set -eu
 
 packages="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
 console-setup-linux libsdl2-dev libsdl2-image-dev libx11-dev xvfb xauth xdotool x11-apps x11-xkb-utils imagemagick librsvg2-bin
-fonts-dejavu-core"
+fonts-dejavu-core
+emscripten node-acorn chromium"
 
 missing=""
 for package in $packages; do
@@ -13,6 +14,9 @@ for package in $packages; do
         missing="$missing $package"
     fi
 done
+# The page's build takes its ZIP library from npm (package.json): any npm
+# will do, Debian's when there is none.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
