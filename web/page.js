@@ -68,10 +68,17 @@
     frameAsked = true;
     requestAnimationFrame(onFrame);
   }
+  // The browser shows the canvas at most once a display frame, whatever
+  // was put into it since the last: the picture is made when a frame
+  // comes, and at once for a key, so that what the key changed is shown
+  // at the very next frame.
   function onFrame() {
     frameAsked = false;
     if (running) Module._qvl_canvas_frame();
     if (waiting !== null && waiting.untilFrame) wake();
+  }
+  function drawForKey() {
+    if (running) Module._qvl_canvas_frame();
   }
 
   // ---- The program's waits -------------------------------------------------
@@ -169,12 +176,14 @@
     if (gave) {
       keyTimes.push(timeStamp);
       wake();
+      drawForKey();
     }
     return gave !== 0;
   }
   document.addEventListener('keydown', (e) => {
     if (e.target && e.target.tagName === 'INPUT') return;
-    wakeAudio();
+    // Sound may start only from a key or a click; after the key is handled.
+    setTimeout(wakeAudio, 0);
     if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
       e.preventDefault();
       toggleFullScreen();
@@ -388,7 +397,7 @@
   // ---- Snaps, for tests ----------------------------------------------------
   const snaps = new Map();
   function snap(name) {
-    snaps.set(name, { width: canvas.width, height: canvas.height,
+    snaps.set(name, { at: performance.now(), width: canvas.width, height: canvas.height,
                       rgba: context.getImageData(0, 0, canvas.width, canvas.height).data });
   }
   function base64(bytes) {
@@ -429,9 +438,10 @@
     frames,
     latencies,
     snapNames: () => [...snaps.keys()],
+    snapTime: (name) => (snaps.has(name) ? snaps.get(name).at : null),
     snap: (name) => {
       const s = snaps.get(name);
-      return s ? { width: s.width, height: s.height, rgba: base64(s.rgba) } : null;
+      return s ? { at: s.at, width: s.width, height: s.height, rgba: base64(s.rgba) } : null;
     },
     storedFiles: async () => (await storedFiles()).map((f) => ({ name: f.name, bytes: base64(f.bytes) })),
     exportZip: async () => base64(await exportZip()),
