@@ -55,6 +55,11 @@ void next_frame();
 // is at that point and the page keeps that picture under the snap's name.
 void snap_taken(std::string_view name);
 
+// What the window is titled: the program's own name for itself, set by
+// programs::start before the back end opens.
+void set_title(std::string title);
+const std::string& title();
+
 // The one in use, chosen by programs::start; headless until then.
 const Backend& current();
 void use(const Backend& backend);

@@ -68,11 +68,10 @@ const backend::Backend& choose_backend() {
 
 #ifdef __EMSCRIPTEN__
 extern "C" {
-// The page's side (web/page_library.js). Each drops the stack of the
-// program that runs, without coming back: the page then enters the next
-// program (qvl_enter_next) or says that the run ended with `code`.
+// The page's side (web/page_library.js): drops the stack of the program
+// that runs, without coming back; the page then enters the next program
+// (qvl_enter_next).
 void qvl_page_switch();
-void qvl_page_ended(int code);
 }
 
 // The programs the module holds, and the one a start in place chose.
@@ -89,12 +88,6 @@ const Resident* resident_named(std::string_view file) {
     return nullptr;
 }
 
-[[noreturn]] void leave(int code) {
-    qvl_page_ended(code);
-    __builtin_unreachable();
-}
-#else
-[[noreturn]] void leave(int code) { std::exit(code); }
 #endif
 
 [[noreturn]] void fail_start(std::string_view target, const char* cause) {
@@ -131,13 +124,14 @@ const char* cause_of(int error) {
 
 }  // namespace
 
-void start(int argc, char** argv, std::string_view program_name) {
+void start(int argc, char** argv, std::string_view program_name, std::string_view title) {
     state = ProgramState{};
     state.name = std::string(program_name);
     for (int i = 1; i < argc; ++i) {
         if (i > 1) state.tail += ' ';
         state.tail += argv[i];
     }
+    // Every setting is read here, once; the modules are given what they use.
     // A program started in place goes on with the clock of the one before.
     double start_clock = std::strtod(setting("QVL_CLOCK"), nullptr);
     timer::reset(start_clock > 0 && std::isfinite(start_clock) ? start_clock : 0.0, speed_setting());
@@ -146,25 +140,20 @@ void start(int argc, char** argv, std::string_view program_name) {
     trace::open(setting("QVL_TRACE"));
     files::reset();
     files::set_faults(setting("QVL_FAULTS"));
+    snap::set_directory(setting("QVL_SNAP_DIR"));
+    snap::snap_each_beep(setting("QVL_SNAP_AT_BEEP"));
+    set_exit_snap(setting("QVL_SNAP_AT_EXIT"));
     std::string error;
     if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
         std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
         leave(2);
     }
+    backend::set_title(std::string(title));
     backend::use(choose_backend());
     trace::event("start " + state.name);
 }
 
 std::string command_tail() { return state.tail; }
-
-void end_program(int code) {
-    // For automation: the screen a program leaves behind.
-    if (const char* snap_name = setting("QVL_SNAP_AT_EXIT"); *snap_name != '\0') snap::write(snap_name);
-    files::close_all();
-    trace::event("exit " + std::to_string(code));
-    backend::current().close();
-    leave(code);
-}
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "shared/setup_file.h"
 #include "testing/run_program.h"
+#include "testing/window_suite.h"
 #include "testing/xvfb.h"
 
 namespace {
@@ -32,15 +33,7 @@ const std::set<std::string> package_files{
     "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
 };
 
-struct Scratch {
-    fs::path dir;
-    explicit Scratch(const std::string& label) : dir(testing_support::scratch_dir("package-" + label)) {}
-    ~Scratch() {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
-    }
-};
+using Scratch = testing_support::ScratchDir;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -240,15 +233,7 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
 
 // `make demo` with a display: the menu in a window, here on a private Xvfb
 // server, typed at with the headless tour's keys.
-class DemoWindow : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { testing_support::start_xserver(); }
-    static void TearDownTestSuite() { testing_support::stop_xserver(); }
-    void SetUp() override {
-        if (testing_support::xserver.display.empty())
-            GTEST_SKIP() << "Xvfb cannot start here: " << testing_support::xserver.failure;
-    }
-};
+using DemoWindow = testing_support::WindowSuite;
 
 TEST_F(DemoWindow, TheMenuOpensInAWindowAndEveryProgramComesBackToIt) {
     Scratch scratch("window");

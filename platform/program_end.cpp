@@ -1,0 +1,45 @@
+#include "platform/program_end.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/snap.h"
+#include "platform/trace.h"
+
+#ifdef __EMSCRIPTEN__
+extern "C" {
+// The page's side (web/page_library.js): drops the stack of the program
+// that runs, without coming back, and says on the page that it ended.
+void qvl_page_ended(int code);
+}
+#endif
+
+namespace programs {
+namespace {
+
+std::string exit_snap;
+
+}  // namespace
+
+void set_exit_snap(std::string name) { exit_snap = std::move(name); }
+
+void end_program(int code) {
+    if (!exit_snap.empty()) snap::write(exit_snap);
+    files::close_all();
+    trace::event("exit " + std::to_string(code));
+    backend::current().close();
+    leave(code);
+}
+
+void leave(int code) {
+#ifdef __EMSCRIPTEN__
+    qvl_page_ended(code);
+    __builtin_unreachable();
+#else
+    std::exit(code);
+#endif
+}
+
+}  // namespace programs
