@@ -195,6 +195,7 @@ TEST(PackageInstall, CopiesThePackageAndKeepsTheUsersFilesByteForByte) {
 
     // Nothing else appeared: no temporary files.
     std::set<std::string> expected = package_files;
+    expected.insert(".quillovant-manifest");
     expected.erase("ZIVANAT.SET");
     for (const auto& [name, bytes] : users_files) expected.insert(name);
     EXPECT_EQ(names_in(target), expected);
@@ -209,7 +210,9 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
     Scratch scratch("install-new");
     fs::path target = scratch.dir / "a" / "b";
     ASSERT_EQ(run_script("install.sh", {package_dir.string(), target.string()}, scratch.dir / "output"), 0);
-    EXPECT_EQ(names_in(target), package_files);
+    std::set<std::string> expected = package_files;
+    expected.insert(".quillovant-manifest");
+    EXPECT_EQ(names_in(target), expected);
 
     EXPECT_EQ(run_script("install.sh", {package_dir.string()}, scratch.dir / "output"), 2);  // no DIR
     EXPECT_EQ(run_script("install.sh", {(scratch.dir / "nothing").string(), (scratch.dir / "c").string()},

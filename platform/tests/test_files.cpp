@@ -438,7 +438,7 @@ TEST_F(FilesTest, ALinkLeadingOutOfTheDirectoryCountsAsReadOnly) {
         std::vector<uint8_t> record(36);
         EXPECT_TRUE(files::read_record(1, 1, record));
         EXPECT_EQ(as_text(record), std::string(36, 'o'));
-        EXPECT_FALSE(files::write_record(1, 1, bytes_of(std::string(36, 'x'))));
+        EXPECT_FALSE(files::write_record(1, 1, files::bytes_of(std::string(36, 'x'))));
         EXPECT_EQ(files::last_error(), Error::access_denied);
         files::close(1);
         EXPECT_FALSE(files::open_output(1, name));
@@ -456,10 +456,10 @@ TEST_F(FilesTest, ALinkLeadingOutOfTheDirectoryCountsAsReadOnly) {
     fs::create_symlink("../REAL.DTA", "SUB/UP.DTA");
     fs::create_symlink("SUB/UP.DTA", "CHAIN.DTA");
     ASSERT_TRUE(files::open_random(1, "LINK.DTA", 4));
-    EXPECT_TRUE(files::write_record(1, 1, bytes_of("wxyz")));
+    EXPECT_TRUE(files::write_record(1, 1, files::bytes_of("wxyz")));
     files::close(1);
     ASSERT_TRUE(files::open_binary(1, "CHAIN.DTA"));  // a chain that ends back here
-    EXPECT_TRUE(files::write_bytes(1, 4, bytes_of("!")));
+    EXPECT_TRUE(files::write_bytes(1, 4, files::bytes_of("!")));
     files::close(1);
     EXPECT_EQ(read_file("REAL.DTA"), "wxyz!");
     EXPECT_TRUE(files::remove("LINK.DTA"));  // the link goes, the file stays
