@@ -450,7 +450,13 @@
       const entries = fflate.unzipSync(bytes);
       return importFiles(Object.entries(entries).map(([name, data]) => ({ name: name, bytes: data })), () => false);
     },
-    readFile: (name) => base64(FS_().readFile(WORK_DIR + '/' + name)),
+    readFile: (name) => base64(FS_().readFile(name.startsWith('/') ? name : WORK_DIR + '/' + name)),
+    // The canvas as it shows now, drawn first if the screen changed.
+    canvasNow: () => {
+      if (running) Module._qvl_canvas_frame();
+      return { width: canvas.width, height: canvas.height,
+               rgba: base64(context.getImageData(0, 0, canvas.width, canvas.height).data) };
+    },
     isRunning: () => running,
     isWaiting: () => waiting !== null,
   };

@@ -81,8 +81,9 @@ function nativeTour(tour) {
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   execFileSync('./SLIDEINS.EXE', ['IN:ZIVANAT'], { cwd: dir, env: { ...env, QVL_KEYS: '' }, stdio: 'ignore' });
-  execFileSync('./QVLMENU.EXE', [], { cwd: dir, env: { ...env, QVL_KEYS: tour, QVL_SNAP_DIR: 'snaps' }, stdio: 'ignore' });
-  return path.join(dir, 'snaps');
+  execFileSync('./QVLMENU.EXE', [], { cwd: dir, env: { ...env, QVL_KEYS: tour, QVL_SNAP_DIR: 'snaps', QVL_TRACE: 'tour.trace' },
+                                      stdio: 'ignore' });
+  return { snaps: path.join(dir, 'snaps'), trace: fs.readFileSync(path.join(dir, 'tour.trace'), 'utf8') };
 }
 
 function within(seconds, promise, what) {
@@ -95,11 +96,19 @@ function within(seconds, promise, what) {
 const run = (browser, file, tail, settings) =>
   within(180, browser.evaluate(`window.qvl.run(${JSON.stringify(file)}, ${JSON.stringify(tail)}, ${JSON.stringify(settings)})`), file);
 
-async function tourAgainstNative(browser, url, tour, nativeSnaps) {
+async function tourAgainstNative(browser, url, tour, native) {
+  const nativeSnaps = native.snaps;
   await browser.open(url);
   check('the installer installs ZIVANAT in the page', (await run(browser, 'SLIDEINS.EXE', 'IN:ZIVANAT', { QVL_KEYS: '', QVL_SPEED: '0' })) === 0);
-  const code = await run(browser, 'QVLMENU.EXE', '', { QVL_KEYS: tour, QVL_SPEED: '0', QVL_SNAP_DIR: '/tmp' });
+  const code = await run(browser, 'QVLMENU.EXE', '', { QVL_KEYS: tour, QVL_SPEED: '0', QVL_SNAP_DIR: '/tmp',
+                                                       QVL_TRACE: '/tmp/tour.trace' });
   check('the tour ends with the quit question answered', code === 0, 'exit code ' + code);
+  // The same programs, the same clock: every event of the trace (the starts
+  // in place among them) as natively, at the same program time.
+  const trace = Buffer.from(await browser.evaluate('window.qvl.readFile("/tmp/tour.trace")'), 'base64').toString('utf8');
+  const firstOff = trace.split('\n').findIndex((line, i) => line !== native.trace.split('\n')[i]);
+  check('the page traces the tour as the native programs do', trace === native.trace,
+        'line ' + (firstOff + 1) + ': ' + trace.split('\n')[firstOff] + ' / ' + native.trace.split('\n')[firstOff]);
   const names = fs.readdirSync(nativeSnaps).filter((n) => n.endsWith('.png')).map((n) => n.slice(0, -4)).sort();
   const pageNames = await browser.evaluate('window.qvl.snapNames()');
   check('the page took every snap of the tour', names.every((n) => pageNames.includes(n)),
@@ -110,6 +119,67 @@ async function tourAgainstNative(browser, url, tour, nativeSnaps) {
     const difference = firstDifference(readIndexedPng(path.join(nativeSnaps, name + '.png')), page);
     check('the canvas at ' + name + ' is the native screen', difference === null, difference);
   }
+}
+
+// Keys pressed on the page's keyboard, through its key table, do what the
+// script's keys did: the first stretches of the tour typed for real.
+async function realKeys(browser, url, nativeSnaps) {
+  await browser.open(url);
+  await run(browser, 'SLIDEINS.EXE', 'IN:ZIVANAT', { QVL_KEYS: '', QVL_SPEED: '0' });
+  const ended = browser.evaluate('window.qvl.run("QVLMENU.EXE", "", { QVL_KEYS: "{wait 2}", QVL_SPEED: "0" })');
+  const press = async (key, code, keyCode, text) => {
+    const event = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+    await browser.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...event });
+    await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+  };
+  const typed = async (text) => {
+    for (const c of text) await press(c, 'Key' + c.toUpperCase(), c.toUpperCase().charCodeAt(0), c);
+  };
+  // At pace 0 a key is dealt with before its event returns; the program
+  // is then waiting for the next one.
+  const settled = async () => {
+    for (let i = 0; i < 400 && !(await browser.evaluate('window.qvl.isWaiting()')); ++i)
+      await new Promise((r) => setTimeout(r, 25));
+  };
+  const same = async (name) => {
+    await settled();
+    const difference = firstDifference(readIndexedPng(path.join(nativeSnaps, name + '.png')),
+                                       await browser.evaluate('window.qvl.canvasNow()'));
+    check('real keys: the canvas at ' + name + ' is the native screen', difference === null, difference);
+  };
+  await same('02-main-menu');
+  await press('ArrowRight', 'ArrowRight', 39);
+  await same('03-panel-lit');
+  await press('5', 'Digit5', 53, '5');
+  await press('Enter', 'Enter', 13, '\r');
+  await same('04-tutorial-modes');
+  await press('PageDown', 'PageDown', 34);
+  await press('PageDown', 'PageDown', 34);
+  await same('05-teach-mode');
+  await press('PageUp', 'PageUp', 33);
+  await typed('zivanat');
+  await press('Enter', 'Enter', 13, '\r');
+  await same('06-slideset-named');
+  await press('F2', 'F2', 113);
+  await same('07-installed-slidesets');
+  await press('Enter', 'Enter', 13, '\r');
+  await press('Escape', 'Escape', 27);
+  await press('y', 'KeyY', 89, 'y');
+  check('real keys: Esc and y leave the menu', (await within(30, ended, 'the end')) === 0);
+}
+
+// A browser that keeps nothing for the page: it says so, and the programs
+// go on with their files in memory.
+async function storageRefused(browser, url) {
+  await browser.send('Page.addScriptToEvaluateOnNewDocument', {
+    source: 'Object.defineProperty(window, "indexedDB", { get() { throw new DOMException("refused", "SecurityError"); } });',
+  });
+  await browser.open(url);
+  const message = await browser.evaluate('document.getElementById("message").hidden ? "" : document.getElementById("message-text").textContent');
+  check('storage refused: the page says so', /storage is refused/.test(message), message);
+  const code = await run(browser, 'SLIDEINS.EXE', 'IN:ZIVCYCLE', { QVL_KEYS: '', QVL_SPEED: '0' });
+  const control = await browser.evaluate('window.qvl.readFile("QVL_CTRL.DTA")');
+  check('storage refused: the installer still installs, in memory', code === 0 && control.length > 0);
 }
 
 const teacherText = Buffer.from('A teacher\'s own text for the first slide.\r\n'.padEnd(86, ' ')).toString('base64');
@@ -141,14 +211,14 @@ async function main() {
   if (!fs.existsSync(path.join(webDir, 'quillovant.wasm'))) throw new Error(webDir + ' holds no page: make web first');
   if (!findChromium()) throw new Error('no chromium: scripts/install-deps.sh installs it');
   const tour = tourKeys(sourceDir);
-  const nativeSnaps = nativeTour(tour);
+  const native = nativeTour(tour);
   const server = await serve(webDir);
   const url = `http://127.0.0.1:${server.address().port}/index.html?autostart=0`;
   let first = null, second = null;
   try {
     first = await Browser.launch(scratch('profile-a'));
-    await within(300, tourAgainstNative(first, url, tour, nativeSnaps), 'the tour');
-    const kept = await within(120, reloadKeepsFiles(first, nativeSnaps), 'the reload');
+    await within(300, tourAgainstNative(first, url, tour, native), 'the tour');
+    const kept = await within(120, reloadKeepsFiles(first, native.snaps), 'the reload');
     const exported = await first.evaluate('window.qvl.exportZip()');
 
     second = await Browser.launch(scratch('profile-b'));
@@ -159,6 +229,10 @@ async function main() {
     const key = (files) => files.map((f) => f.name + ':' + f.bytes).sort().join('\n');
     check('export then import into a fresh profile gives the same files', key(imported) === key(kept),
           imported.map((f) => f.name).join(' ') + ' / ' + kept.map((f) => f.name).join(' '));
+    await second.close();
+    second = await Browser.launch(scratch('profile-c'));
+    await within(120, realKeys(second, url, native.snaps), 'the real keys');
+    await within(60, storageRefused(second, url), 'storage refused');
     const events = first.events.concat(second.events).filter((e) => e.startsWith('exception'));
     check('no script error in the page', events.length === 0, events.join('\n'));
   } finally {
