@@ -1,7 +1,8 @@
 // The narrow edge between the platform and what shows the screen and
 // delivers the keys. Three back ends exist: headless (no window; tests,
-// automation), the SDL2 window and, in the page's build, the canvas of a
-// browser tab. Program code never sees this.
+// automation), the SDL2 window, a module of its own that is loaded when a
+// window is opened, and, in the page's build, the canvas of a browser tab.
+// Program code never sees this.
 //
 // A back end is a table of functions, chosen once at start by QVL_DISPLAY
 // (window|headless; default window when DISPLAY or WAYLAND_DISPLAY is set).
@@ -41,7 +42,16 @@ struct Backend {
 };
 
 const Backend& headless();
-const Backend* window();  // nullptr when built without SDL2
+// The window back end, loaded at its first use from the module beside the
+// running program; nullptr when built without SDL2 or the module cannot be
+// loaded (said on stderr).
+const Backend* window();
+
+// The window module: a shared object in the program's own directory, and
+// the function in it that gives its back end.
+inline constexpr const char* window_module_name = "qvlwindow.so";
+inline constexpr const char* window_module_entry = "qvl_window_backend";
+
 const Backend* canvas();  // the page's canvas; nullptr outside the page's build
 
 // The waits of the back end in use (its pump and next_frame). The platform

@@ -32,6 +32,8 @@ void qvl_page_show(const uint8_t* rgba, int width, int height);
 void qvl_page_changed();
 void qvl_page_bell(double hertz, double seconds);
 void qvl_page_snap(const char* name);
+// The tab's title: the program's name for itself.
+void qvl_page_title(const char* title);
 }
 
 namespace backend {
@@ -87,6 +89,7 @@ void draw() {
 bool canvas_open() {
     state = CanvasState{};
     state.open = true;
+    qvl_page_title(title().c_str());
     qvl_page_changed();
     return true;
 }

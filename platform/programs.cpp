@@ -165,6 +165,9 @@ const char* start_failed(std::string_view name, const char* cause) {
 // Replaces this process with the named program; returns only when that
 // fails, with the cause.
 const char* exec_in_place(std::string_view name) {
+    // The run was ended on the way here (the window closed while the
+    // program drew or wrote): nothing more is started.
+    if (keyboard::end_requested()) end_run(keyboard::requested_end_code());
     trace::event("start-in-place " + std::string(name));
     std::string file = files::find(name);
     if (file.empty()) return start_failed(name, "file not found");
@@ -248,7 +251,8 @@ extern "C" __attribute__((used, visibility("default"))) void qvl_enter_next() {
     argv.push_back(nullptr);
     vga::reset();
     screen::reset();
+    programs::when_run_ends(nullptr);
     for (const programs::Resident& each : programs::residents.list) each.reset();
-    programs::end_program(program->main(static_cast<int>(words.size()), argv.data()));
+    programs::end_program(program->entry(static_cast<int>(words.size()), argv.data()));
 }
 #endif

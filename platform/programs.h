@@ -38,7 +38,7 @@ bool try_start_in_place(std::string_view name);
 struct Resident {
     const char* file;  // "QVLMENU.EXE"
     void (*reset)();
-    int (*main)(int argc, char** argv);
+    int (*entry)(int argc, char** argv);  // its main
 };
 void set_residents(std::span<const Resident> list);
 // The program the page enters next, with its command line.

@@ -7,12 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/catalogue.h"
-#include "companions/guide_viewer.h"
-#include "companions/slide_viewer.h"
-#include "installer/installer.h"
-#include "menu/menu.h"
-// For each program's reset() alone, as its tests use it.
+// Each program's internal header for its reset(), as its tests use it.
 #include "catalogue/catalogue_internal.h"
 #include "companions/guide_viewer_internal.h"
 #include "companions/slide_viewer_internal.h"
@@ -27,19 +22,14 @@ extern "C" {
 void qvl_page_file_changed(const char* name);
 }
 
+// The programs' own mains (program_mains.cpp).
+int qvl_menu_main(int argc, char** argv);
+int qvl_installer_main(int argc, char** argv);
+int qvl_catalogue_main(int argc, char** argv);
+int qvl_guide_main(int argc, char** argv);
+int qvl_viewer_main(int argc, char** argv);
+
 namespace {
-
-template <void (*Run)(), const char* Name>
-int program_main(int argc, char** argv) {
-    programs::start(argc, argv, Name);
-    Run();
-}
-
-constexpr char menu_file[] = "QVLMENU.EXE";
-constexpr char installer_file[] = "SLIDEINS.EXE";
-constexpr char catalogue_file[] = "KORVAN.EXE";
-constexpr char guide_file[] = "QVLman.EXE";
-constexpr char viewer_file[] = "QVLVIEW.EXE";
 
 // Each program's own state, and the picture component's, as at a fresh
 // start: the module does not end between two programs as a process does.
@@ -54,11 +44,9 @@ void reset_guide() { guide_viewer::reset(); }
 void reset_viewer() { slide_viewer::reset(); }
 
 constexpr programs::Resident residents[] = {
-    {menu_file, reset_menu, program_main<menu::run, menu_file>},
-    {installer_file, reset_installer, program_main<installer::run, installer_file>},
-    {catalogue_file, reset_catalogue, program_main<catalogue::run, catalogue_file>},
-    {guide_file, reset_guide, program_main<guide_viewer::run, guide_file>},
-    {viewer_file, reset_viewer, program_main<slide_viewer::run, viewer_file>},
+    {"QVLMENU.EXE", reset_menu, qvl_menu_main},          {"SLIDEINS.EXE", reset_installer, qvl_installer_main},
+    {"KORVAN.EXE", reset_catalogue, qvl_catalogue_main}, {"QVLman.EXE", reset_guide, qvl_guide_main},
+    {"QVLVIEW.EXE", reset_viewer, qvl_viewer_main},
 };
 
 void file_changed(std::string_view name) { qvl_page_file_changed(std::string(name).c_str()); }

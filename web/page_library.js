@@ -33,6 +33,9 @@ mergeInto(LibraryManager.library, {
   qvl_page_snap: function (name) {
     Module.qvlPage.snap(UTF8ToString(name));
   },
+  qvl_page_title: function (title) {
+    document.title = UTF8ToString(title);
+  },
   qvl_page_file_changed: function (name) {
     Module.qvlPage.fileChanged(UTF8ToString(name));
   },

@@ -83,7 +83,9 @@ function nativeTour(tour) {
   execFileSync('./SLIDEINS.EXE', ['IN:ZIVANAT'], { cwd: dir, env: { ...env, QVL_KEYS: '' }, stdio: 'ignore' });
   execFileSync('./QVLMENU.EXE', [], { cwd: dir, env: { ...env, QVL_KEYS: tour, QVL_SNAP_DIR: 'snaps', QVL_TRACE: 'tour.trace' },
                                       stdio: 'ignore' });
-  return { snaps: path.join(dir, 'snaps'), trace: fs.readFileSync(path.join(dir, 'tour.trace'), 'utf8') };
+  const teacherText = path.join(dir, 'ZIVCYCLE.TCH');
+  return { snaps: path.join(dir, 'snaps'), trace: fs.readFileSync(path.join(dir, 'tour.trace'), 'utf8'),
+           teacherText: fs.existsSync(teacherText) ? fs.readFileSync(teacherText).toString('base64') : null };
 }
 
 function within(seconds, promise, what) {
@@ -121,50 +123,78 @@ async function tourAgainstNative(browser, url, tour, native) {
   }
 }
 
-// Keys pressed on the page's keyboard, through its key table, do what the
-// script's keys did: the first stretches of the tour typed for real.
-async function realKeys(browser, url, nativeSnaps) {
+// The keyboard events of a key of the key script: key, code, key code, text.
+const named = {
+  Enter: ['Enter', 'Enter', 13, '\r'], Esc: ['Escape', 'Escape', 27], Tab: ['Tab', 'Tab', 9],
+  Bksp: ['Backspace', 'Backspace', 8], Up: ['ArrowUp', 'ArrowUp', 38], Down: ['ArrowDown', 'ArrowDown', 40],
+  Left: ['ArrowLeft', 'ArrowLeft', 37], Right: ['ArrowRight', 'ArrowRight', 39], PgUp: ['PageUp', 'PageUp', 33],
+  PgDn: ['PageDown', 'PageDown', 34], Home: ['Home', 'Home', 36], End: ['End', 'End', 35],
+  Ins: ['Insert', 'Insert', 45], Del: ['Delete', 'Delete', 46],
+};
+for (let n = 1; n <= 12; ++n) named['F' + n] = ['F' + n, 'F' + n, 111 + n];
+function eventsOf(character) {
+  const upper = character.toUpperCase();
+  if (/[a-z]/i.test(character)) return [character, 'Key' + upper, upper.charCodeAt(0), character];
+  if (/[0-9]/.test(character)) return [character, 'Digit' + character, character.charCodeAt(0), character];
+  if (character === ' ') return [' ', 'Space', 32, ' '];
+  return [character, '', 0, character];
+}
+// The script as items: {key: [...]} for a key, {snap: NAME}, {wait: S}.
+function scriptItems(text) {
+  const items = [];
+  for (let at = 0; at < text.length;) {
+    if (text[at] === '{' && text[at + 1] !== '{') {
+      const end = text.indexOf('}', at);
+      const [word, rest] = text.slice(at + 1, end).split(/ (.*)/);
+      if (word === 'snap') items.push({ snap: rest });
+      else if (word === 'wait') items.push({ wait: rest });
+      else items.push({ key: named[word] });
+      at = end + 1;
+    } else {
+      const c = text[at] === '{' || text[at] === '}' ? text[at++] : text[at];
+      items.push({ key: eventsOf(c) });
+      at += 1;
+    }
+  }
+  return items;
+}
+
+// The tour's stretches on the menu typed on the page's keyboard, through
+// its key table: at each snap point the canvas is the native screen there.
+// (Its opening runs before any key can be typed: that part goes as script.)
+async function realKeys(browser, url, tour, nativeSnaps) {
   await browser.open(url);
   await run(browser, 'SLIDEINS.EXE', 'IN:ZIVANAT', { QVL_KEYS: '', QVL_SPEED: '0' });
-  const ended = browser.evaluate('window.qvl.run("QVLMENU.EXE", "", { QVL_KEYS: "{wait 2}", QVL_SPEED: "0" })');
-  const press = async (key, code, keyCode, text) => {
-    const event = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
-    await browser.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...event });
-    await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
-  };
-  const typed = async (text) => {
-    for (const c of text) await press(c, 'Key' + c.toUpperCase(), c.toUpperCase().charCodeAt(0), c);
-  };
+  const stretch = tour.slice(0, tour.indexOf('4{Enter}'));
+  const items = scriptItems(stretch);
+  const firstKey = items.findIndex((item) => item.key);
+  const leading = items.slice(0, firstKey).map((i) => (i.snap ? `{snap ${i.snap}}` : `{wait ${i.wait}}`)).join('');
+  const ended = browser.evaluate(`window.qvl.run("QVLMENU.EXE", "", { QVL_KEYS: ${JSON.stringify(leading)}, QVL_SPEED: "0" })`);
   // At pace 0 a key is dealt with before its event returns; the program
   // is then waiting for the next one.
   const settled = async () => {
     for (let i = 0; i < 400 && !(await browser.evaluate('window.qvl.isWaiting()')); ++i)
       await new Promise((r) => setTimeout(r, 25));
   };
-  const same = async (name) => {
-    await settled();
-    const difference = firstDifference(readIndexedPng(path.join(nativeSnaps, name + '.png')),
-                                       await browser.evaluate('window.qvl.canvasNow()'));
-    check('real keys: the canvas at ' + name + ' is the native screen', difference === null, difference);
+  const press = async ([key, code, keyCode, text]) => {
+    const event = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+    await browser.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...event });
+    await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
   };
-  await same('02-main-menu');
-  await press('ArrowRight', 'ArrowRight', 39);
-  await same('03-panel-lit');
-  await press('5', 'Digit5', 53, '5');
-  await press('Enter', 'Enter', 13, '\r');
-  await same('04-tutorial-modes');
-  await press('PageDown', 'PageDown', 34);
-  await press('PageDown', 'PageDown', 34);
-  await same('05-teach-mode');
-  await press('PageUp', 'PageUp', 33);
-  await typed('zivanat');
-  await press('Enter', 'Enter', 13, '\r');
-  await same('06-slideset-named');
-  await press('F2', 'F2', 113);
-  await same('07-installed-slidesets');
-  await press('Enter', 'Enter', 13, '\r');
-  await press('Escape', 'Escape', 27);
-  await press('y', 'KeyY', 89, 'y');
+  let compared = 0;
+  for (const item of items.slice(firstKey)) {
+    await settled();
+    if (item.key) await press(item.key);
+    if (!item.snap) continue;
+    const difference = firstDifference(readIndexedPng(path.join(nativeSnaps, item.snap + '.png')),
+                                       await browser.evaluate('window.qvl.canvasNow()'));
+    check('real keys: the canvas at ' + item.snap + ' is the native screen', difference === null, difference);
+    ++compared;
+  }
+  check('real keys: the menu\'s stretches of the tour were typed', compared >= 4, compared + ' snap points');
+  await settled();
+  await press(named.Esc);
+  await press(eventsOf('y'));
   check('real keys: Esc and y leave the menu', (await within(30, ended, 'the end')) === 0);
 }
 
@@ -182,15 +212,10 @@ async function storageRefused(browser, url) {
   check('storage refused: the installer still installs, in memory', code === 0 && control.length > 0);
 }
 
-const teacherText = Buffer.from('A teacher\'s own text for the first slide.\r\n'.padEnd(86, ' ')).toString('base64');
-
-async function reloadKeepsFiles(browser, nativeSnaps) {
-  // A teacher's text, brought in as a teacher does: imported.
-  const imported = await browser.evaluate(`(async () => {
-    const bytes = Uint8Array.from(atob(${JSON.stringify(teacherText)}), (c) => c.charCodeAt(0));
-    return window.qvl.importZip(btoa(String.fromCharCode(...fflate.zipSync({ 'ZIVCYCLE.TCH': bytes }))));
-  })()`);
-  check('a teacher\'s text is imported', imported.written.includes('ZIVCYCLE.TCH'), JSON.stringify(imported));
+// The teacher's text the slide viewer wrote in TEACH mode during the tour.
+async function reloadKeepsFiles(browser, native) {
+  check('the tour left a teacher\'s text, as natively', native.teacherText !== null &&
+        (await browser.evaluate('window.qvl.readFile("ZIVCYCLE.TCH")')) === native.teacherText);
   const before = await browser.evaluate('window.qvl.storedFiles()');
   const control = await browser.evaluate('window.qvl.readFile("QVL_CTRL.DTA")');
   await browser.reload();
@@ -199,10 +224,11 @@ async function reloadKeepsFiles(browser, nativeSnaps) {
   check('a reload keeps the stored files', names(before) === names(after) && names(after).includes('QVL_CTRL.DTA') &&
         names(after).includes('QVLSETUP.INI'), names(before) + ' / ' + names(after));
   check('a reload keeps the installed slideset', (await browser.evaluate('window.qvl.readFile("QVL_CTRL.DTA")')) === control);
-  check('a reload keeps the teacher\'s text', (await browser.evaluate('window.qvl.readFile("ZIVCYCLE.TCH")')) === teacherText);
+  check('a reload keeps the teacher\'s text', names(after).includes('ZIVCYCLE.TCH') &&
+        (await browser.evaluate('window.qvl.readFile("ZIVCYCLE.TCH")')) === native.teacherText);
   await run(browser, 'QVLVIEW.EXE', '', { QVL_KEYS: '{snap after-reload}{Esc}', QVL_SPEED: '0' });
   const page = await browser.evaluate('window.qvl.snap("after-reload")');
-  const difference = page && firstDifference(readIndexedPng(path.join(nativeSnaps, '23-viewer-first-slide.png')), page);
+  const difference = page && firstDifference(readIndexedPng(path.join(native.snaps, '23-viewer-first-slide.png')), page);
   check('after a reload the slide viewer shows the slideset installed before', page !== null && difference === null, difference);
   return after;
 }
@@ -218,7 +244,7 @@ async function main() {
   try {
     first = await Browser.launch(scratch('profile-a'));
     await within(300, tourAgainstNative(first, url, tour, native), 'the tour');
-    const kept = await within(120, reloadKeepsFiles(first, native.snaps), 'the reload');
+    const kept = await within(120, reloadKeepsFiles(first, native), 'the reload');
     const exported = await first.evaluate('window.qvl.exportZip()');
 
     second = await Browser.launch(scratch('profile-b'));
@@ -231,7 +257,7 @@ async function main() {
           imported.map((f) => f.name).join(' ') + ' / ' + kept.map((f) => f.name).join(' '));
     await second.close();
     second = await Browser.launch(scratch('profile-c'));
-    await within(120, realKeys(second, url, native.snaps), 'the real keys');
+    await within(120, realKeys(second, url, tour, native.snaps), 'the real keys');
     await within(60, storageRefused(second, url), 'storage refused');
     const events = first.events.concat(second.events).filter((e) => e.startsWith('exception'));
     check('no script error in the page', events.length === 0, events.join('\n'));
