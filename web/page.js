@@ -170,7 +170,9 @@
     return (e.shiftKey ? 1 : 0) | (e.ctrlKey && !altGr ? 2 : 0) | (e.altKey && !altGr ? 4 : 0) |
            (altGr ? 8 : 0) | (e.getModifierState && e.getModifierState('NumLock') ? 16 : 0);
   }
+  let keysSeen = 0;
   function typeKey(code, text, mods, timeStamp) {
+    keysSeen++;
     if (!running) return false;
     const gave = Module.ccall('qvl_canvas_key', 'number', ['string', 'string', 'number'], [code, text, mods]);
     if (gave) {
@@ -458,6 +460,7 @@
                rgba: base64(context.getImageData(0, 0, canvas.width, canvas.height).data) };
     },
     isRunning: () => running,
+    keysSeen: () => keysSeen,
     isWaiting: () => waiting !== null,
   };
 

@@ -176,10 +176,14 @@ async function realKeys(browser, url, tour, nativeSnaps) {
     for (let i = 0; i < 400 && !(await browser.evaluate('window.qvl.isWaiting()')); ++i)
       await new Promise((r) => setTimeout(r, 25));
   };
+  // Each press is waited for until the page has had it.
   const press = async ([key, code, keyCode, text]) => {
     const event = { key, code, windowsVirtualKeyCode: keyCode, nativeVirtualKeyCode: keyCode };
+    const seen = await browser.evaluate('window.qvl.keysSeen()');
     await browser.send('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...event });
     await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', ...event });
+    for (let i = 0; i < 400 && (await browser.evaluate('window.qvl.keysSeen()')) === seen; ++i)
+      await new Promise((r) => setTimeout(r, 25));
   };
   let compared = 0;
   for (const item of items.slice(firstKey)) {
