@@ -273,18 +273,25 @@
     status('Files kept in memory only');
   }
   const FS_ = () => Module.qvlFS;
+  // The user's files of this visit, kept or not: what "Export my files"
+  // takes, also when the browser keeps nothing.
+  const usersFiles = new Set();
   function fileChanged(name) {
-    if (db === null) return;
     const path = WORK_DIR + '/' + name;
     let bytes = null;
     try { bytes = FS_().readFile(path); } catch (e) { bytes = null; }
+    if (bytes === null) usersFiles.delete(name); else usersFiles.add(name);
+    if (db === null) return;
     const work = bytes === null ? (store) => store.delete(name)
                                 : (store) => store.put({ name: name, bytes: bytes, changed: Date.now() });
     transaction('readwrite', work).catch((error) => storageFailed(error, name));
   }
   function layStoredFiles(files) {
     for (const file of files) {
-      try { FS_().writeFile(WORK_DIR + '/' + file.name, file.bytes); } catch (e) { /* a name the FS refuses */ }
+      try {
+        FS_().writeFile(WORK_DIR + '/' + file.name, file.bytes);
+        usersFiles.add(file.name);
+      } catch (e) { /* a name the FS refuses */ }
     }
   }
   async function openStorage() {
@@ -311,10 +318,13 @@
   }
 
   // ---- Export and import ---------------------------------------------------
+  // The user's files as they are now in the page (the stored ones were
+  // laid over the package's at the start).
   async function exportZip() {
-    const files = await storedFiles();
     const entries = {};
-    for (const file of files) entries[file.name] = [file.bytes, { mtime: new Date(file.changed || Date.now()) }];
+    for (const name of [...usersFiles].sort()) {
+      try { entries[name] = FS_().readFile(WORK_DIR + '/' + name); } catch (e) { /* removed meanwhile */ }
+    }
     return fflate.zipSync(entries, { level: 6 });
   }
   document.getElementById('export').addEventListener('click', async () => {

@@ -214,6 +214,11 @@ async function storageRefused(browser, url) {
   const code = await run(browser, 'SLIDEINS.EXE', 'IN:ZIVCYCLE', { QVL_KEYS: '', QVL_SPEED: '0' });
   const control = await browser.evaluate('window.qvl.readFile("QVL_CTRL.DTA")');
   check('storage refused: the installer still installs, in memory', code === 0 && control.length > 0);
+  const exported = await browser.evaluate(`(async () => {
+    const zip = Uint8Array.from(atob(await window.qvl.exportZip()), (c) => c.charCodeAt(0));
+    return Object.keys(fflate.unzipSync(zip)).sort().join(' ');
+  })()`);
+  check('storage refused: "Export my files" gives the files made in memory', exported.includes('QVL_CTRL.DTA'), exported);
 }
 
 // The teacher's text the slide viewer wrote in TEACH mode during the tour.
