@@ -76,11 +76,14 @@ void wait_for_real_keys(const backend::Backend& shown, double until) {
         if (state.buffer.empty()) timer::advance(until - timer::now());
         return;
     }
+    // The back end's wait ends at once for a key or a closed window; the
+    // clock is looked at twice a second meanwhile.
+    constexpr double longest_wait = 0.5;
     while (state.buffer.empty()) {
         double left = until - timer::now();
         if (left <= 0) return;
         shown.present();
-        shown.pump(left < 0.25 ? left : 0.25);
+        shown.pump(left < longest_wait ? left : longest_wait);
         end_if_requested();
         timer::follow_real_time();
     }
