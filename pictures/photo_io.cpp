@@ -47,8 +47,8 @@ bool too_many_pixels(const std::string& path, uint64_t width, uint64_t height, s
         return true;
     }
     if (width * height > static_cast<uint64_t>(largest_photo_pixels)) {
-        error = path + ": a " + std::to_string(width) + "x" + std::to_string(height) +
-                " image is more than 100 megapixels";
+        error =
+            path + ": a " + std::to_string(width) + "x" + std::to_string(height) + " image is more than 100 megapixels";
         return true;
     }
     return false;
@@ -176,8 +176,9 @@ RgbImage upright(const RgbImage& in, int orientation) {
                 case 7: sx = w - 1 - y, sy = h - 1 - x; break;
                 default: sx = w - 1 - y, sy = x; break;  // 8
             }
-            std::memcpy(&out.rgb[3 * (static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x))],
-                        &in.rgb[3 * (static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx))], 3);
+            std::memcpy(
+                &out.rgb[3 * (static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x))],
+                &in.rgb[3 * (static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx))], 3);
         }
     return out;
 }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # install.sh PACKAGE_DIR DIR: copies the package into DIR, made when missing.
 #
-# The programs (*.EXE) and the user guide are the package's own and are
-# replaced. Any other file already there is the user's and is kept as it is:
+# The programs (*.EXE and the tool qvlslides) and the user guide are the
+# package's own and are replaced. Any other file already there is the user's and is kept as it is:
 # the setup file QVLSETUP.INI, the control database QVL_CTRL.DTA, slidesets
 # and picture libraries, also where one has the name of a file the package
 # brings. Names are compared without regard to case, as the programs find
@@ -36,7 +36,7 @@ for file in "$package"/*; do
     found=$(present "$name")
     case "$name" in
         QVLSETUP.INI|QVL_CTRL.DTA) replace=no ;;
-        *.EXE|manual.asc) replace=yes ;;
+        *.EXE|manual.asc|qvlslides) replace=yes ;;
         *) replace=no ;;
     esac
     if [ -n "$found" ] && [ "$replace" = no ]; then

@@ -173,8 +173,7 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-std::optional<Failure> in_code_page(const std::string& path, size_t number, const std::string& line,
-                                    std::string& out) {
+std::optional<Failure> in_code_page(const std::string& path, size_t number, const std::string& line, std::string& out) {
     std::string bad;
     if (cp437::from_utf8(line, out, bad)) return std::nullopt;
     return Failure{path + ":" + std::to_string(number) + ": " +
@@ -425,8 +424,9 @@ int main(int argc, char** argv) {
         return failure->code;
     }
     const std::string& n = o.name;
-    std::printf("qvlslides: wrote %s.QVL, %s.SET, %s.QPL and %s.TUT (%zu slides) into %s; install it with Slide "
-                "Management on the menu, or ./SLIDEINS.EXE IN:%s\n",
-                n.c_str(), n.c_str(), n.c_str(), n.c_str(), o.images.size(), o.into.c_str(), n.c_str());
+    std::printf(
+        "qvlslides: wrote %s.QVL, %s.SET, %s.QPL and %s.TUT (%zu slides) into %s; install it with Slide "
+        "Management on the menu, or ./SLIDEINS.EXE IN:%s\n",
+        n.c_str(), n.c_str(), n.c_str(), n.c_str(), o.images.size(), o.into.c_str(), n.c_str());
     return 0;
 }

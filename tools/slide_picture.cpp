@@ -109,7 +109,6 @@ bool own_colours(const RgbImage& picture, Quantized& out) {
     return true;
 }
 
-
 struct Free {
     void operator()(liq_attr* p) const { liq_attr_destroy(p); }
     void operator()(liq_image* p) const { liq_image_destroy(p); }
@@ -164,7 +163,8 @@ std::vector<Cell> colour_cells(const RgbImage& picture) {
     for (const auto& s : sums)
         if (s[3] != 0) {
             const float n = static_cast<float>(s[3]);
-            cells.push_back({{static_cast<float>(s[0]) / n, static_cast<float>(s[1]) / n, static_cast<float>(s[2]) / n}, n});
+            cells.push_back(
+                {{static_cast<float>(s[0]) / n, static_cast<float>(s[1]) / n, static_cast<float>(s[2]) / n}, n});
         }
     return cells;
 }
@@ -214,8 +214,8 @@ bool dither_into(const RgbImage& picture, const std::vector<uint8_t>& rgba, Quan
         return false;
     const liq_palette* used = liq_get_palette(result.get());
     for (size_t k = 0; k < 16; ++k)
-        q.colours[k] = k < used->count ? on_adapter({used->entries[k].r, used->entries[k].g, used->entries[k].b})
-                                       : Rgb{0, 0, 0};
+        q.colours[k] =
+            k < used->count ? on_adapter({used->entries[k].r, used->entries[k].g, used->entries[k].b}) : Rgb{0, 0, 0};
     return true;
 }
 
@@ -248,13 +248,14 @@ Rgb on_adapter(const Rgb& colour) {
 }
 
 RgbImage fit(const RgbImage& photo) {
-    const double scale = std::min(static_cast<double>(slide_width) / photo.width,
-                                  static_cast<double>(slide_height) / photo.height);
+    const double scale =
+        std::min(static_cast<double>(slide_width) / photo.width, static_cast<double>(slide_height) / photo.height);
     const int width = std::clamp(static_cast<int>(std::lround(photo.width * scale)), 1, slide_width);
     const int height = std::clamp(static_cast<int>(std::lround(photo.height * scale)), 1, slide_height);
     const RgbImage inner = width == photo.width && height == photo.height ? photo : resample(photo, width, height);
     RgbImage slide{slide_width, slide_height, std::vector<uint8_t>(size_t{slide_width} * slide_height * 3)};
-    const size_t left = static_cast<size_t>((slide_width - width) / 2), top = static_cast<size_t>((slide_height - height) / 2);
+    const size_t left = static_cast<size_t>((slide_width - width) / 2),
+                 top = static_cast<size_t>((slide_height - height) / 2);
     for (size_t y = 0; y < static_cast<size_t>(height); ++y)
         std::copy_n(&inner.rgb[y * static_cast<size_t>(width) * 3], static_cast<size_t>(width) * 3,
                     &slide.rgb[((top + y) * slide_width + left) * 3]);

@@ -53,7 +53,8 @@ std::vector<float> gaussian(double sigma, int radius) {
     std::vector<float> k;
     double sum = 0;
     for (int i = -radius; i <= radius; ++i) sum += std::exp(-i * i / (2 * sigma * sigma));
-    for (int i = -radius; i <= radius; ++i) k.push_back(static_cast<float>(std::exp(-i * i / (2 * sigma * sigma)) / sum));
+    for (int i = -radius; i <= radius; ++i)
+        k.push_back(static_cast<float>(std::exp(-i * i / (2 * sigma * sigma)) / sum));
     return k;
 }
 
@@ -73,7 +74,8 @@ Plane filtered(const Plane& in, int w, int h, const std::vector<float>& k) {
         for (int x = 0; x < w; ++x) {
             float s = 0;
             for (int i = -r; i <= r; ++i)
-                s += k[static_cast<size_t>(i + r)] * across[at(y + i, h) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+                s += k[static_cast<size_t>(i + r)] *
+                     across[at(y + i, h) * static_cast<size_t>(w) + static_cast<size_t>(x)];
             out[static_cast<size_t>(y * w + x)] = s;
         }
     return out;
@@ -190,8 +192,9 @@ void anchor(benchmark::State& state, const std::string& photo, const std::string
     const fs::path out = scratch() / (photo + "." + method + (dither ? ".d" : ".p") + ".png");
     const std::string in = "'" + r->png.string() + "'", to = "'" + out.string() + "'";
     const std::string command =
-        method == "pngquant" ? "pngquant --force " + std::string(dither ? "" : "--nofs ") + "--output " + to + " 16 " + in
-                             : "convert " + in + " -dither " + (dither ? "FloydSteinberg" : "None") + " -colors 16 " + to;
+        method == "pngquant"
+            ? "pngquant --force " + std::string(dither ? "" : "--nofs ") + "--output " + to + " 16 " + in
+            : "convert " + in + " -dither " + (dither ? "FloydSteinberg" : "None") + " -colors 16 " + to;
     for (auto _ : state)
         if (run(command) != 0) {
             state.SkipWithError((command + " failed").c_str());
@@ -252,7 +255,8 @@ void print_table() {
         for (const auto& m : methods) {
             sum_plain[m] += row.plain.count(m) ? row.plain.at(m) : NAN;
             sum_dithered[m] += row.dithered.count(m) ? row.dithered.at(m) : NAN;
-            low_plain[m] = std::min(low_plain.count(m) ? low_plain[m] : 1.0, row.plain.count(m) ? row.plain.at(m) : NAN);
+            low_plain[m] =
+                std::min(low_plain.count(m) ? low_plain[m] : 1.0, row.plain.count(m) ? row.plain.at(m) : NAN);
         }
     }
     const double n = static_cast<double>(figures.size());
@@ -262,7 +266,8 @@ void print_table() {
     for (const auto& m : methods) std::printf(" %10.4f", sum_dithered[m] / n);
     std::printf("\n%-24s", "lowest");
     for (const auto& m : methods) std::printf(" %10.4f", low_plain[m]);
-    std::printf("\ntargets: undithered mean at least 0.87, none under 0.78; dithered and blurred mean at least 0.965\n");
+    std::printf(
+        "\ntargets: undithered mean at least 0.87, none under 0.78; dithered and blurred mean at least 0.965\n");
 }
 
 }  // namespace
