@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_internal.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
 

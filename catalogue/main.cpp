@@ -2,6 +2,6 @@
 #include "platform/programs.h"
 
 int main(int argc, char** argv) {
-    programs::start(argc, argv, "KORVAN.EXE");
+    programs::start(argc, argv, "KORVAN.EXE", "Korvan Catalogue");
     catalogue::run();
 }

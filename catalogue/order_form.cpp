@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_internal.h"
 #include "pictures/qpl.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -81,7 +81,7 @@ void leave_catalogue() {
     screen::set_colour(15);
     screen::clear();
     show_order_form();
-    if (setup::record_contains(state.setup_records[0], "=QVLMENU")) {
+    if (setup::called_by_menu(state.setup_records)) {
         // No trap: a menu that cannot be started ends the viewer with the
         // platform's report of why.
         screen::clear();

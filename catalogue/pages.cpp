@@ -3,7 +3,7 @@
 // Esc leaves through the order form.
 #include <string>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_internal.h"
 #include "pictures/picture_routines.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_internal.h"
 #include "pictures/picture_routines.h"
 #include "pictures/qpl.h"
 #include "platform/files.h"
@@ -47,13 +47,8 @@ void start_up() {
     pictures::qpl_set_mode(12);
     screen::clear();
 
-    // Read only: a missing setup file is left behind empty by the probe, as
-    // the platform's open makes it; the menu fills it at its next start.
-    state.setup_unusable = setup::count_records() != 3;
-    if (state.setup_unusable)
-        state.setup_records = setup::default_records();
-    else
-        setup::read_setup_file(state.setup_records, state.setup_unusable);
+    // The setup file is only read, never written.
+    setup::read_without_writing(state.setup_records, state.setup_unusable);
 
     state.library_name = state.path_prefix + "korvan.qpl";
     state.text_name = state.path_prefix + "KORVAN.CAT";

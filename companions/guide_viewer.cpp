@@ -1,4 +1,4 @@
-#include "companions/guide_viewer.h"
+#include "companions/guide_viewer_internal.h"
 
 #include <algorithm>
 
@@ -122,7 +122,7 @@ void draw_page() {
 void run() {
     reset();
     state.setup_records = hand_back::read_setup_records();
-    const bool to_menu = hand_back::called_by_menu(state.setup_records);
+    const bool to_menu = setup::called_by_menu(state.setup_records);
     screen::select_text_mode();
 
     std::string text;

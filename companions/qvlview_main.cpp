@@ -2,6 +2,6 @@
 #include "platform/programs.h"
 
 int main(int argc, char** argv) {
-    programs::start(argc, argv, "QVLVIEW.EXE");
+    programs::start(argc, argv, "QVLVIEW.EXE", "Quillovant - Slide Viewer");
     slide_viewer::run();
 }

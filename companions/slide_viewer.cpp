@@ -1,4 +1,4 @@
-#include "companions/slide_viewer.h"
+#include "companions/slide_viewer_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -59,7 +59,7 @@ std::vector<std::string> picture_names() {
 
 [[noreturn]] void refuse(std::initializer_list<std::string> lines) {
     std::vector<std::string_view> views(lines.begin(), lines.end());
-    hand_back::notice(views, hand_back::called_by_menu(state.setup_records));
+    hand_back::notice(views, setup::called_by_menu(state.setup_records));
     leave();
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/installer.h"
+#include "installer/installer_internal.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"

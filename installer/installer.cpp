@@ -1,5 +1,5 @@
 // Start-up, the command line and its checks, the main loop and the way out.
-#include "installer/installer.h"
+#include "installer/installer_internal.h"
 
 #include <string_view>
 
@@ -55,15 +55,10 @@ void start_up() {
     screen::set_colour(15);
     screen::clear();
 
-    // The setup file is only read, never written: a missing one is left
-    // behind empty by the probe, as the platform's open makes it.
-    state.setup_unusable = setup::count_records() != 3;
-    if (state.setup_unusable)
-        state.setup_records = setup::default_records();
-    else
-        setup::read_setup_file(state.setup_records, state.setup_unusable);
+    // The setup file is only read, never written.
+    setup::read_without_writing(state.setup_records, state.setup_unusable);
 
-    if (setup::record_contains(state.setup_records[0], "=SELF"))
+    if (setup::started_by_hand(state.setup_records))
         state.command_line = upper(without_leading_blanks(programs::command_tail()));
 
     if (contains(state.command_line, "?")) {
@@ -230,7 +225,7 @@ void main_loop() {
 void leave_installer() {
     files::close_all();
     screen::clear();
-    if (setup::record_contains(state.setup_records[0], "=QVLMENU")) {
+    if (setup::called_by_menu(state.setup_records)) {
         // A menu that cannot be started (missing, no program at all): the
         // installer just ends, without the platform's report.
         programs::try_start_in_place("QVLMENU.EXE");

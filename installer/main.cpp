@@ -2,6 +2,6 @@
 #include "platform/programs.h"
 
 int main(int argc, char** argv) {
-    programs::start(argc, argv, "SLIDEINS.EXE");
+    programs::start(argc, argv, "SLIDEINS.EXE", "Quillovant - Slide Management");
     installer::run();
 }

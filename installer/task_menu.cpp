@@ -3,10 +3,10 @@
 #include <string_view>
 #include <vector>
 
-#include "installer/installer.h"
+#include "installer/installer_internal.h"
+#include "platform/command.h"
 #include "platform/dos_text.h"
 #include "platform/keyboard.h"
-#include "platform/programs.h"
 #include "platform/screen.h"
 #include "shared/line_editor.h"
 
@@ -263,7 +263,7 @@ PromptResult prompt_slideset_name() {
         const bool listing = edited.key == keyboard::keys::f10;
         if (listing) {
             screen::clear();
-            programs::run_command("DIR *.QVL  /W |MORE");
+            command::run("DIR *.QVL  /W |MORE");
             screen::print("Press any key...");
             keyboard::get_key();
         }

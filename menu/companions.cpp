@@ -2,7 +2,7 @@
 // program files and the start in place; the missing-file notices.
 #include <string>
 
-#include "menu/menu.h"
+#include "menu/menu_internal.h"
 #include "menu/pixel_coordinates.h"
 #include "platform/files.h"
 #include "platform/programs.h"
@@ -45,7 +45,7 @@ void no_slide_management_screen() {
     screen::print("");
     screen::print("Press any key to quit");
     poll_for_key();
-    state.setup_records[0] = setup::field("CALLEDFROM=SELF");
+    state.setup_records[0] = setup::field(setup::called_from_self);
     setup::write_record(1, state.setup_records[0]);
 }
 
@@ -53,7 +53,7 @@ void no_slide_management_screen() {
 
 void mark_menu_as_caller() {
     if (state.setup_failed) return;
-    state.setup_records[0] = setup::field("CALLEDFROM=QVLMENU");
+    state.setup_records[0] = setup::field(setup::called_from_menu);
     setup::write_record(1, state.setup_records[0]);
 }
 

@@ -2,6 +2,6 @@
 #include "platform/programs.h"
 
 int main(int argc, char** argv) {
-    programs::start(argc, argv, "QVLMENU.EXE");
+    programs::start(argc, argv, "QVLMENU.EXE", "Quillovant");
     menu::run();
 }

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "menu/menu.h"
+#include "menu/menu_internal.h"
 #include "pictures/picture_routines.h"
 #include "platform/dos_text.h"
 #include "platform/timer.h"

@@ -1,6 +1,6 @@
 // Start-up: the screen, the picture library, the setup file and its
 // warning, the tutorial mode; and the way out.
-#include "menu/menu.h"
+#include "menu/menu_internal.h"
 
 #include <array>
 #include <cstdint>
@@ -70,7 +70,7 @@ void prepare_setup_file() {
         error_trap::step(failed, files::close(file));
         error_trap::step(failed, files::open_random(file, setup_file_name, setup::record_length));
         if (count == 3) {
-            error_trap::step(failed, files::write_record(file, 1, bytes_of(setup::field("CALLEDFROM=SELF"))));
+            error_trap::step(failed, files::write_record(file, 1, bytes_of(setup::field(setup::called_from_self))));
         } else {
             // Records beyond the third stay as they were: the file is
             // never shortened.
@@ -93,15 +93,6 @@ void show_setup_warning() {
     for (std::string_view line : setup_warning) screen::print(line);
 }
 
-std::string mode_of_record(const std::string& record) {
-    // The rightmost 36 - p characters, p the place of the first "=" (from
-    // 1, 0 when there is none), without trailing blanks.
-    const size_t equals = record.find('=');
-    const size_t p = equals == std::string::npos ? 0 : equals + 1;
-    const size_t keep = p >= record.size() ? 0 : record.size() - p;
-    return std::string(dos_text::without_trailing_blanks(std::string_view(record).substr(record.size() - keep)));
-}
-
 void start_up() {
     reset();
     pictures::use_program(pictures::menu_pictures);
@@ -117,7 +108,7 @@ void start_up() {
     } else {
         read_setup_file();
     }
-    state.menu_mode = mode_of_record(state.setup_records[1]);
+    state.menu_mode = setup::mode_of_record(state.setup_records[1]);
     pictures::open_picture_library(library_name);
 }
 

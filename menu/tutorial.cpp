@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "menu/menu.h"
+#include "menu/menu_internal.h"
 #include "menu/pixel_coordinates.h"
 #include "platform/dos_text.h"
 #include "platform/files.h"
@@ -65,13 +65,9 @@ void panel_pause() { timer::count_pause(10); }
 }  // namespace
 
 void show_mode_line() {
-    const std::string record = dos_text::upper(dos_text::without_trailing_blanks(state.setup_records[2]));
-    // A record shorter than the part skipped gives an empty name.
-    auto after = [&](size_t skipped) { return record.size() > skipped ? record.substr(skipped) : std::string(); };
-    if (state.menu_mode == "CREATE")
-        state.slideset_name = name_field_of(after(7));
-    else if (state.menu_mode == "TEACH")
-        state.slideset_name = name_field_of(after(6));
+    if (state.menu_mode == "CREATE" || state.menu_mode == "TEACH")
+        state.slideset_name =
+            name_field_of(dos_text::upper(setup::slideset_name_of(state.setup_records[2], state.menu_mode)));
     screen::print_at(29, 27, "MODE:                    ");
     screen::print_at(29, 33, state.menu_mode);
     screen::print_at(29, 40, state.menu_mode == "NORMAL" ? std::string(8, ' ') : state.slideset_name);
@@ -90,13 +86,13 @@ void next_mode() {
     std::string& record = state.setup_records[2];
     if (state.menu_mode == "NORMAL") {
         state.menu_mode = "CREATE";
-        record = setup::field("CREATE:" + trimmed_name());
+        record = setup::command_line_record(state.menu_mode, trimmed_name());
     } else if (state.menu_mode == "CREATE") {
         state.menu_mode = "TEACH";
-        record = setup::field("TEACH:" + trimmed_name());
+        record = setup::command_line_record(state.menu_mode, trimmed_name());
     } else if (state.menu_mode == "TEACH") {
         state.menu_mode = "NORMAL";
-        record = setup::field("COMMANDLINE=NONE");
+        record = setup::command_line_record(state.menu_mode, "");
     }
 }
 
@@ -121,7 +117,7 @@ void edit_name() {
     if (first == 0 || first == 255) screen::print_at(name_row, name_column, "________");
     edit_slideset_name();
     if (state.menu_mode == "CREATE" || state.menu_mode == "TEACH") {
-        state.setup_records[2] = setup::field(state.menu_mode + ":" + trimmed_name());
+        state.setup_records[2] = setup::command_line_record(state.menu_mode, trimmed_name());
         screen::print_at(name_row, name_column, state.slideset_name);
     }
     screen::set_colour(15);
@@ -192,11 +188,9 @@ void close_tutorial_panel() {
 void store_choice() {
     // No error trap is in force here: when the setup file cannot be
     // written the choice lives on in memory for this run.
-    const std::string mode_record = setup::field("MENUMODE=" + state.menu_mode);
-    const std::string name_record = setup::field(
-        state.menu_mode == "NORMAL"
-            ? std::string("COMMANDLINE=NONE")
-            : state.menu_mode + ":" + dos_text::upper(dos_text::without_trailing_blanks(state.slideset_name)));
+    const std::string mode_record = setup::mode_record(state.menu_mode);
+    const std::string name_record = setup::command_line_record(
+        state.menu_mode, dos_text::upper(dos_text::without_trailing_blanks(state.slideset_name)));
     const int file = setup::file_number;
     if (files::open_random(file, std::string(path_prefix) + setup::file_name, setup::record_length)) {
         files::write_record(file, 2, bytes_of(mode_record));

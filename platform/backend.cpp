@@ -1,5 +1,7 @@
 #include "platform/backend.h"
 
+#include <utility>
+
 namespace backend {
 namespace {
 
@@ -19,7 +21,11 @@ const Backend headless_backend{
 };
 
 const Backend* in_use = &headless_backend;
+std::string window_title;
 }  // namespace
+
+void set_title(std::string title) { window_title = std::move(title); }
+const std::string& title() { return window_title; }
 
 const Backend& headless() { return headless_backend; }
 

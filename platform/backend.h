@@ -41,6 +41,11 @@ struct Backend {
 const Backend& headless();
 const Backend* window();  // nullptr when built without SDL2
 
+// What the window is titled: the program's own name for itself, set by
+// programs::start before the back end opens.
+void set_title(std::string title);
+const std::string& title();
+
 // The one in use, chosen by programs::start; headless until then.
 const Backend& current();
 void use(const Backend& backend);

@@ -1,5 +1,5 @@
-// The built-in command interpreter: the one command the installer gives it,
-// a wide directory listing, optionally piped into MORE.
+#include "platform/command.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -14,11 +14,10 @@
 
 #include "platform/dos_text.h"
 #include "platform/keyboard.h"
-#include "platform/programs.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
 
-namespace programs {
+namespace command {
 namespace {
 
 using dos_text::upper;
@@ -185,11 +184,11 @@ void show_lines(const std::vector<std::string>& lines, bool paged) {
 
 }  // namespace
 
-void run_command(std::string_view command) {
-    trace::event("command " + std::string(command));
+void run(std::string_view command_line) {
+    trace::event("command " + std::string(command_line));
     std::vector<std::string> stages;
     std::string stage;
-    for (char c : command) {
+    for (char c : command_line) {
         if (c == '|') {
             stages.push_back(stage);
             stage.clear();
@@ -217,4 +216,4 @@ void run_command(std::string_view command) {
     show_lines(output, paged);
 }
 
-}  // namespace programs
+}  // namespace command

@@ -8,7 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/key_script.h"
-#include "platform/programs.h"
+#include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/snap.h"
 #include "platform/timer.h"
@@ -145,7 +145,7 @@ bool post_key(const Key& key) {
         return false;
     }
     state.buffer.push_back(key);
-    trace::event("key " + key_script::token_of(key));
+    trace::event("key " + keyboard::token_of(key));
     return true;
 }
 
@@ -236,7 +236,7 @@ void load_typed_ahead(std::string_view text) {
 
 std::string typed_ahead() {
     std::string text;
-    for (const auto& key : state.buffer) text += key_script::token_of(key);
+    for (const auto& key : state.buffer) text += keyboard::token_of(key);
     return text;
 }
 

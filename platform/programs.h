@@ -1,20 +1,21 @@
 // The program itself: start and end, its command line, starting another
-// program in its place, the command interpreter and memory bookkeeping.
+// program in its place and memory bookkeeping.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/program_end.h"
+
 namespace programs {
 
 // Every program's main() calls this first: it reads the settings, chooses
-// the back end, opens the trace and notes the program's name.
-void start(int argc, char** argv, std::string_view program_name);
+// the back end, opens the trace and notes the program's name (its file
+// name, as the trace and messages give it) and its title (what the user
+// knows it by: a window's title).
+void start(int argc, char** argv, std::string_view program_name, std::string_view title = {});
 
 std::string command_tail();  // the arguments joined with blanks
-
-// Normal end: every file closed, exit code `code`.
-[[noreturn]] void end_program(int code = 0);
 
 // Starts the named program (found in the current directory as a file name
 // is) in place of this one, with no arguments; the settings and what is
@@ -27,10 +28,6 @@ std::string command_tail();  // the arguments joined with blanks
 // back to the menu): a start that fails returns false, having said nothing
 // on the screen, and the caller goes on.
 bool try_start_in_place(std::string_view name);
-
-// The built-in command interpreter: "DIR <pattern> /W", optionally piped
-// into "MORE". Draws on the screen in use; the caller resumes afterwards.
-void run_command(std::string_view command);
 
 // Memory handed back to the system and taken back: traced, nothing more.
 void release_memory(long bytes);

@@ -8,7 +8,6 @@
 
 #include "platform/backend.h"
 #include "platform/font.h"
-#include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
@@ -296,23 +295,19 @@ void draw_block(const Block& block, int x, int y, bool inverted) {
     timer::charge_pixels(drawn);
 }
 
-// QVL_SNAP_AT_BEEP=NAME: each beep first writes the snap NAME1, NAME2, ...
-// of the screen the bell sounds over, which is what stays on it meanwhile.
 namespace {
-int beeps_snapped = 0;
+BeepObserver beep_observer = nullptr;
 }  // namespace
+
+void observe_beeps(BeepObserver observer) { beep_observer = observer; }
 
 void beep() {
     trace::event("beep");
-    if (const char* name = std::getenv("QVL_SNAP_AT_BEEP"); name != nullptr && *name != '\0')
-        snap::write(std::string(name) + std::to_string(++beeps_snapped));
+    if (beep_observer != nullptr) beep_observer();
     backend::current().bell();
     timer::advance(beep_seconds);
 }
 
-void reset() {
-    state = ScreenState{};
-    beeps_snapped = 0;
-}
+void reset() { state = ScreenState{}; }
 
 }  // namespace screen

@@ -50,6 +50,10 @@ void draw_block(const Block& block, int x, int y, bool inverted = false);  // in
 // The console bell; the program waits while it sounds (0.2 s).
 inline constexpr double beep_seconds = 0.2;
 void beep();
+// Called at each beep before the bell sounds, while the screen shows what
+// it sounds over (the snap at each beep); nullptr for none. Kept by reset.
+using BeepObserver = void (*)();
+void observe_beeps(BeepObserver observer);
 
 // Resets the screen module to its state at program start.
 void reset();

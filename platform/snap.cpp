@@ -152,9 +152,26 @@ bool write_indexed_png(const std::string& path) {
     return indexed_png_bytes(bytes) && replace_file(path, bytes);
 }
 
+namespace {
+
+std::string snap_directory;
+std::string beep_snap_name;
+int beeps_snapped = 0;
+
+void snap_at_beep() { write(beep_snap_name + std::to_string(++beeps_snapped)); }
+
+}  // namespace
+
+void set_directory(std::string directory) { snap_directory = std::move(directory); }
+
+void snap_each_beep(std::string_view name) {
+    beep_snap_name = std::string(name);
+    beeps_snapped = 0;
+    screen::observe_beeps(name.empty() ? nullptr : snap_at_beep);
+}
+
 bool write(std::string_view name) {
-    const char* dir = std::getenv("QVL_SNAP_DIR");
-    const fs::path base = (dir != nullptr && *dir != '\0') ? fs::path(dir) : fs::path(".");
+    const fs::path base = snap_directory.empty() ? fs::path(".") : fs::path(snap_directory);
     const std::string stem(name);
     bool written = write_indexed_png((base / (stem + ".png")).string());
     written = replace_file(base / (stem + ".txt"), screen_text()) && written;

@@ -9,8 +9,17 @@
 
 namespace snap {
 
-// Writes both files into QVL_SNAP_DIR (default: the current directory).
+// Writes both files into the snap directory.
 bool write(std::string_view name);
+
+// The snap directory (QVL_SNAP_DIR, set at program start); "" for the
+// current directory.
+void set_directory(std::string directory);
+
+// From now on each beep first writes the snap NAME1, NAME2, ... of the
+// screen the bell sounds over, which is what stays on it meanwhile
+// (QVL_SNAP_AT_BEEP); "" for none. Numbering starts at 1.
+void snap_each_beep(std::string_view name);
 
 // The NAME.txt contents for the screen as it is now: one line of 80 cells
 // per text row (the character whose glyph the cell shows exactly in one

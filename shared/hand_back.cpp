@@ -13,12 +13,9 @@ namespace {
 // The companions' own file number for reading, away from the programs' 1 to 4.
 constexpr int reading_file = 9;
 
-std::string after(const std::string& record, std::string_view key) {
-    size_t at = record.find(key);
-    if (at == std::string::npos) return "";
-    std::string value = record.substr(at + key.size());
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\0')) value.pop_back();
-    return value;
+std::string without_trailing_zeros(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    return text;
 }
 
 }  // namespace
@@ -46,13 +43,15 @@ setup::Records read_setup_records() {
     return records;
 }
 
-bool called_by_menu(const setup::Records& records) { return setup::record_contains(records[0], "=QVLMENU"); }
-
 std::string tutorial_mode(const setup::Records& records) {
-    std::string mode = after(records[1], "MENUMODE=");
+    // A record 2 that is no mode record at all: the default.
+    if (!setup::record_contains(records[1], setup::mode_key)) return "NORMAL";
+    const std::string mode = without_trailing_zeros(setup::mode_of_record(records[1]));
     if (mode.empty()) return "NORMAL";
     if (mode == "NORMAL") return mode;
-    std::string name = after(records[2], mode + ":");
+    const std::string name = setup::names_slideset(records[2], mode)
+                                 ? without_trailing_zeros(setup::slideset_name_of(records[2], mode))
+                                 : "";
     return name.empty() ? mode + " (no slideset named)" : mode + " " + name;
 }
 
@@ -70,7 +69,7 @@ void notice(std::span<const std::string_view> lines, bool to_menu) {
 
 void leave(const setup::Records& records) {
     files::close_all();
-    if (called_by_menu(records) && !files::find("QVLMENU.EXE").empty()) {
+    if (setup::called_by_menu(records) && !files::find("QVLMENU.EXE").empty()) {
         screen::clear();
         programs::start_in_place("QVLMENU.EXE");
     }

@@ -19,11 +19,9 @@ bool read_existing_file(std::string_view name, std::string& bytes);
 // missing: the defaults when it is absent, unreadable or not 3 records.
 setup::Records read_setup_records();
 
-// Record 1 contains "=QVLMENU".
-bool called_by_menu(const setup::Records& records);
-
 // The tutorial mode as the menu wrote it: "NORMAL", or the mode word and
-// the slideset name ("TEACH ABC"); a name of NUL bytes is no name.
+// the slideset name ("TEACH ABC"), read from records 2 and 3 as the menu
+// reads them; a name of NUL bytes is no name.
 std::string tutorial_mode(const setup::Records& records);
 
 // A notice on the cleared text screen: the lines in colour 12, then a blank

@@ -20,7 +20,9 @@ std::span<const uint8_t> bytes_of(const std::string& text) {
 
 std::string field(std::string_view text) { return dos_text::padded(text, record_length); }
 
-Records default_records() { return {field("CALLEDFROM=SELF"), field("MENUMODE=NORMAL"), field("COMMANDLINE=NONE")}; }
+Records default_records() {
+    return {field(called_from_self), mode_record("NORMAL"), command_line_record("NORMAL", "")};
+}
 
 int count_records() {
     if (!open_setup_file()) return -1;
@@ -71,6 +73,44 @@ bool write_record(int record, std::string_view text) {
 
 bool record_contains(const std::string& record, std::string_view text) {
     return record.find(text) != std::string::npos;
+}
+
+void read_without_writing(Records& records, bool& unusable) {
+    unusable = count_records() != 3;
+    if (unusable)
+        records = default_records();
+    else
+        read_setup_file(records, unusable);
+}
+
+bool called_by_menu(const Records& records) { return record_contains(records[0], "=QVLMENU"); }
+
+bool started_by_hand(const Records& records) { return record_contains(records[0], "=SELF"); }
+
+std::string mode_record(std::string_view mode) { return field(std::string(mode_key) + std::string(mode)); }
+
+std::string mode_of_record(const std::string& record) {
+    // The rightmost 36 - p characters, p the place of the first "=" (from
+    // 1, 0 when there is none), without trailing blanks.
+    const size_t equals = record.find('=');
+    const size_t p = equals == std::string::npos ? 0 : equals + 1;
+    const size_t keep = p >= record.size() ? 0 : record.size() - p;
+    return std::string(dos_text::without_trailing_blanks(std::string_view(record).substr(record.size() - keep)));
+}
+
+std::string command_line_record(std::string_view mode, std::string_view name) {
+    if (mode == "NORMAL") return field("COMMANDLINE=NONE");
+    return field(std::string(mode) + ":" + std::string(name));
+}
+
+bool names_slideset(const std::string& record, std::string_view mode) {
+    return record.size() > mode.size() && std::string_view(record).starts_with(mode) && record[mode.size()] == ':';
+}
+
+std::string slideset_name_of(const std::string& record, std::string_view mode) {
+    const std::string_view text = dos_text::without_trailing_blanks(record);
+    const size_t skipped = mode.size() + 1;
+    return text.size() > skipped ? std::string(text.substr(skipped)) : std::string();
 }
 
 }  // namespace setup

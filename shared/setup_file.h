@@ -1,5 +1,7 @@
 // QVLSETUP.INI: three 36-byte records of blank-padded text, shared by the
-// three programs. One reading rule for all of them.
+// programs, and what the records say: record 1 the caller, record 2 the
+// tutorial mode, record 3 the command line. One reading rule for all of
+// them, and one for the programs that only read it.
 #pragma once
 
 #include <array>
@@ -32,5 +34,37 @@ bool write_record(int record, std::string_view text);
 
 // Record tests look for the text anywhere in the record.
 bool record_contains(const std::string& record, std::string_view text);
+
+// The start-up of the programs that only read the file (the installer and
+// the catalogue): the count rule first, the defaults unless it is 3 (and
+// `unusable` set), else the shared rule. A missing file is left behind
+// empty by the count's open, as DOS makes it; the menu fills it at its next
+// start.
+void read_without_writing(Records& records, bool& unusable);
+
+// Record 1, the caller: the menu writes "CALLEDFROM=SELF" at every start and
+// "CALLEDFROM=QVLMENU" before it starts a program, which then goes back to
+// it.
+inline constexpr std::string_view called_from_self = "CALLEDFROM=SELF";
+inline constexpr std::string_view called_from_menu = "CALLEDFROM=QVLMENU";
+bool called_by_menu(const Records& records);   // record 1 contains "=QVLMENU"
+bool started_by_hand(const Records& records);  // record 1 contains "=SELF"
+
+// Record 2, the tutorial mode: "MENUMODE=" and NORMAL, CREATE or TEACH.
+inline constexpr std::string_view mode_key = "MENUMODE=";
+std::string mode_record(std::string_view mode);
+// What stands after the record's first "=" (the whole record without one),
+// trailing blanks left off.
+std::string mode_of_record(const std::string& record);
+
+// Record 3, the command line: "COMMANDLINE=NONE" in NORMAL mode, otherwise
+// the mode word, ":" and the slideset's name ("CREATE:ABC", "TEACH:ABC").
+std::string command_line_record(std::string_view mode, std::string_view name);
+// Record 3 starts with the mode word and ":".
+bool names_slideset(const std::string& record, std::string_view mode);
+// The name in record 3 as the menu reads it: the record without trailing
+// blanks, from the character after the mode word and its colon (counted
+// from the start, whatever stands there); empty when the record is shorter.
+std::string slideset_name_of(const std::string& record, std::string_view mode);
 
 }  // namespace setup

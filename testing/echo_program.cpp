@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/command.h"
 #include "platform/keyboard.h"
 #include "platform/programs.h"
 #include "platform/screen.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
             bool woke = keyboard::wait_for_key(2);
             screen::print(woke ? "woke 1" : "woke 0");
         }
-        if (key == "d") programs::run_command("DIR *.QVL /W |MORE");
+        if (key == "d") command::run("DIR *.QVL /W |MORE");
         if (key == "x") programs::start_in_place("ECHO2.EXE");
     }
 }

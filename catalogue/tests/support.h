@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
+#include "catalogue/catalogue_internal.h"
 #include "shared/setup_file.h"
 #include "testing/run_program.h"
 #include "testing/snap_pixels.h"

@@ -2,7 +2,7 @@
 // ends, the missing guide, and the hand-back.
 #include <gtest/gtest.h>
 
-#include "companions/guide_viewer.h"
+#include "companions/guide_viewer_internal.h"
 #include "companions/tests/support.h"
 
 namespace {

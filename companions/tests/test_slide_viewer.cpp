@@ -2,7 +2,7 @@
 // row, no slideset, a missing or damaged library, and the hand-back.
 #include <gtest/gtest.h>
 
-#include "companions/slide_viewer.h"
+#include "companions/slide_viewer_internal.h"
 #include "companions/tests/support.h"
 #include "testing/snap_pixels.h"
 #include "tools/slideset_writer.h"

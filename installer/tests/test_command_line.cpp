@@ -3,7 +3,7 @@
 // with their reports, the question and the usage screen.
 #include <gtest/gtest.h>
 
-#include "installer/installer.h"
+#include "installer/installer_internal.h"
 #include "installer/tests/support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // needs it, and draws.
 #include <unistd.h>
 
-#include "menu/menu.h"
+#include "menu/menu_internal.h"
 #include "menu/tests/support.h"
 #include "pictures/qpl.h"
 #include "platform/dos_text.h"

@@ -3,7 +3,7 @@
 // animations on the way.
 #include <functional>
 
-#include "menu/menu.h"
+#include "menu/menu_internal.h"
 #include "menu/pixel_coordinates.h"
 #include "menu/tests/support.h"
 

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -145,7 +147,7 @@ TEST(WindowKeys, TypedTextBecomesCodePage437AndDropsWhatItLacks) {
     for (const Case& c : cases) EXPECT_EQ(parts::cp437_text(c.utf8), c.cp437) << c.utf8;
 }
 
-TEST(WindowPlacement, WholeMultiplesAt4To3CentredElseLetterboxed) {
+TEST(WindowPlacement, IntegerScalingKeepsWholeMultiplesAt4To3CentredElseLetterboxed) {
     struct Case {
         int out_w, out_h, screen_w, screen_h;
         SDL_Rect place;
@@ -165,20 +167,84 @@ TEST(WindowPlacement, WholeMultiplesAt4To3CentredElseLetterboxed) {
         {0, 0, 640, 480, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        SDL_Rect got = parts::screen_rect(c.out_w, c.out_h, c.screen_w, c.screen_h);
+        SDL_Rect got = parts::screen_rect(c.out_w, c.out_h, c.screen_w, c.screen_h, parts::Scale::integer);
         EXPECT_TRUE(SDL_RectEquals(&got, &c.place))
             << c.out_w << "x" << c.out_h << " for " << c.screen_w << "x" << c.screen_h << ": " << got.x << "," << got.y
             << " " << got.w << "x" << got.h;
     }
 }
 
+// A projector's or a monitor's whole screen: the 4:3 picture fills its
+// height, the whole multiple that fits is taken with nearest pixels and
+// only the rest is filtered, so no column comes out wider than another by
+// more than a pixel.
+TEST(WindowPlacement, SharpScalingFillsTheHeightWithColumnsOfOneWidth) {
+    struct Case {
+        int out_w, out_h, screen_w, screen_h;
+        SDL_Rect place;
+        int multiple_x, multiple_y;
+    };
+    const Case cases[] = {
+        {1024, 768, 640, 480, {0, 0, 1024, 768}, 1, 1},
+        {1280, 800, 640, 480, {106, 0, 1067, 800}, 1, 1},
+        {1366, 768, 640, 480, {171, 0, 1024, 768}, 1, 1},
+        {1920, 1080, 640, 480, {240, 0, 1440, 1080}, 2, 2},
+        {2560, 1440, 640, 480, {320, 0, 1920, 1440}, 3, 3},
+        {1280, 960, 640, 480, {0, 0, 1280, 960}, 2, 2},
+        // The text screen's 400 lines on the same 4:3 picture.
+        {1920, 1080, 640, 400, {240, 0, 1440, 1080}, 2, 2},
+        {1280, 1024, 640, 400, {0, 32, 1280, 960}, 2, 2},
+        // A small window: filtered down, bars on the long side.
+        {400, 400, 640, 480, {0, 50, 400, 300}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto e = parts::enlargement(c.out_w, c.out_h, c.screen_w, c.screen_h, parts::Scale::sharp);
+        std::string label = std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + " for " +
+                            std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h);
+        EXPECT_TRUE(SDL_RectEquals(&e.place, &c.place))
+            << label << ": " << e.place.x << "," << e.place.y << " " << e.place.w << "x" << e.place.h;
+        EXPECT_EQ(e.multiple_x, c.multiple_x) << label;
+        EXPECT_EQ(e.multiple_y, c.multiple_y) << label;
+        if (c.out_w * 3 >= c.out_h * 4) {
+            EXPECT_GE(e.place.h, c.out_h * 99 / 100) << label;
+        }
+        std::vector<int> widths = parts::column_widths(e, c.screen_w);
+        auto [narrowest, widest] = std::minmax_element(widths.begin(), widths.end());
+        EXPECT_LE(*widest - *narrowest, 1) << label;
+        EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), e.place.w) << label;
+    }
+    // Exactly a whole multiple: the second step is no more than a copy.
+    EXPECT_TRUE(parts::enlargement(1280, 960, 640, 480, parts::Scale::sharp).whole());
+    EXPECT_FALSE(parts::enlargement(1920, 1080, 640, 480, parts::Scale::sharp).whole());
+    // Whole multiples only: bars around twice the screen at 1920x1080.
+    auto bars = parts::enlargement(1920, 1080, 640, 480, parts::Scale::integer);
+    EXPECT_EQ(bars.place.h, 960);
+    EXPECT_TRUE(bars.whole());
+    EXPECT_EQ(parts::parse_scale(nullptr), parts::Scale::sharp);
+    EXPECT_EQ(parts::parse_scale("sharp"), parts::Scale::sharp);
+    EXPECT_EQ(parts::parse_scale("integer"), parts::Scale::integer);
+    EXPECT_FALSE(parts::parse_scale("nearest"));
+}
+
 TEST(WindowPlacement, GeometryCarriedOverIsReadStrictly) {
-    auto g = parts::parse_geometry("-8,20,800,600,1");
-    ASSERT_TRUE(g);
-    EXPECT_EQ(parts::geometry_text(*g), "-8,20,800,600,1");
-    ASSERT_TRUE(parts::parse_geometry("10,20,640,480"));
-    EXPECT_FALSE(parts::parse_geometry("10,20,640,480")->fullscreen);
-    for (const char* bad : {"", "a,b,c,d", "1,2,3", "1,2,800,600,2", "1,2,800,600x", "0,0,10,10", "0,0,99999999,600"})
+    struct Case {
+        const char* text;
+        const char* read;
+    };
+    // Full screen and maximised are optional flags, in that order.
+    const Case cases[] = {
+        {"-8,20,800,600,1", "-8,20,800,600,1,0"},
+        {"-8,20,800,600,1,1", "-8,20,800,600,1,1"},
+        {"10,20,640,480,0,1", "10,20,640,480,0,1"},
+        {"10,20,640,480", "10,20,640,480,0,0"},
+    };
+    for (const Case& c : cases) {
+        auto g = parts::parse_geometry(c.text);
+        ASSERT_TRUE(g) << c.text;
+        EXPECT_EQ(parts::geometry_text(*g), c.read);
+    }
+    for (const char* bad : {"", "a,b,c,d", "1,2,3", "1,2,800,600,2", "1,2,800,600,0,2", "1,2,800,600,0,0,0",
+                            "1,2,800,600x", "0,0,10,10", "0,0,99999999,600"})
         EXPECT_FALSE(parts::parse_geometry(bad)) << bad;
     EXPECT_FALSE(parts::parse_geometry(nullptr));
 }
@@ -532,7 +598,8 @@ TEST_F(WindowOnX, AGermanLayoutTypesItsOwnCharacters) {
 
 TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     Running run;
-    std::string first = start_echo(run, "window-handoff", "", {{"QVL_WINDOW_GEOMETRY", "40,30,800,600"}});
+    std::string first =
+        start_echo(run, "window-handoff", "", {{"QVL_WINDOW_GEOMETRY", "40,30,800,600"}, {"QVL_SCALE", "integer"}});
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(geometry_of(first), "40,30,800,600");
     fs::copy_file(echo_program, run.dir / "ECHO2.EXE");
@@ -582,7 +649,7 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     const backend::Backend* shown = backend::window();
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(shown->open());
-    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0");
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0,0");
     shown->bell();
     shown->pump(0.5);
 
@@ -591,7 +658,7 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     send_keys(window, "alt+Return");
     shown->pump(0.5);
     // Full screen, and the place and size to come back to.
-    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,1");
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,1,0");
     shown->close();
     EXPECT_EQ(shown->handoff(), "");
 
@@ -612,7 +679,7 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     ASSERT_TRUE(shown->open());
     shown->bell();
     shown->pump(0.1);
-    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0");
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0,0");
     shown->close();
     unsetenv("QVL_WINDOW_GEOMETRY");
 }
@@ -641,6 +708,44 @@ TEST_F(WindowOnX, TheTextScreenIsStretchedToTheSame4To3Picture) {
     EXPECT_NE(display.at(320, 478), 0u);
     EXPECT_EQ(display.at(320, 455), 0u);
     EXPECT_EQ(display.at(320, 300), 0u);
+}
+
+// A window of a projector's size: the picture fills it, top to bottom;
+// with QVL_SCALE=integer the screen stays at one multiple, with bars.
+TEST_F(WindowOnX, TheScreenFillsTheHeightOrKeepsWholeMultiplesWithBars) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("QVL_WINDOW_GEOMETRY", "0,0,1024,768", 1);
+    struct Case {
+        const char* scale;
+        int top, bottom, left;  // where the screen's first and last lines and first column show
+    };
+    const Case cases[] = {{"sharp", 0, 767, 0}, {"integer", 144, 623, 192}};
+    for (const Case& c : cases) {
+        setenv("QVL_SCALE", c.scale, 1);
+        const backend::Backend* shown = backend::window();
+        ASSERT_TRUE(shown->open());
+        vga::set_mode(12);
+        for (int x = 0; x < 640; ++x) {
+            vga::put_pixel(x, 0, 15);
+            vga::put_pixel(x, 479, 15);
+        }
+        for (int y = 0; y < 480; ++y) vga::put_pixel(0, y, 15);
+        shown->present();
+        shown->pump(0.2);
+        Image display = screen_of_display(scratch_dir("window-scale"));
+        shown->close();
+        ASSERT_GE(display.height, 768) << c.scale;
+        EXPECT_NE(display.at(512, c.top), 0u) << c.scale;
+        EXPECT_NE(display.at(512, c.bottom), 0u) << c.scale;
+        EXPECT_NE(display.at(c.left, 384), 0u) << c.scale;
+        EXPECT_EQ(display.at(512, 384), 0u) << c.scale;
+        if (c.top > 0) {
+            EXPECT_EQ(display.at(512, c.top - 2), 0u) << c.scale;
+            EXPECT_EQ(display.at(c.left - 2, 384), 0u) << c.scale;
+        }
+    }
+    unsetenv("QVL_SCALE");
+    unsetenv("QVL_WINDOW_GEOMETRY");
 }
 
 // A polling program that draws its cursor anew on every poll shows the

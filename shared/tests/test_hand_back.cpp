@@ -48,14 +48,14 @@ TEST(HandBack, TutorialModeAsTheMenuWroteIt) {
 
 TEST(HandBack, CalledByMenuLooksAnywhereInRecordOne) {
     setup::Records r = setup::default_records();
-    EXPECT_FALSE(hand_back::called_by_menu(r));
+    EXPECT_FALSE(setup::called_by_menu(r));
     r[0] = setup::field("CALLEDFROM=QVLMENU");
-    EXPECT_TRUE(hand_back::called_by_menu(r));
+    EXPECT_TRUE(setup::called_by_menu(r));
     r[0] = setup::field("XX=QVLMENUYY");
-    EXPECT_TRUE(hand_back::called_by_menu(r));
+    EXPECT_TRUE(setup::called_by_menu(r));
     r = setup::default_records();
     r[1] = setup::field("=QVLMENU");
-    EXPECT_FALSE(hand_back::called_by_menu(r));
+    EXPECT_FALSE(setup::called_by_menu(r));
 }
 
 TEST(HandBack, FilesAreReadButNeverCreated) {

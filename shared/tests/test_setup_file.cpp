@@ -74,6 +74,52 @@ TEST(SetupField, RecordTestsLookAnywhereInTheRecord) {
     EXPECT_FALSE(setup::record_contains(pad("CALLEDFROM=qvlmenu"), "=QVLMENU"));
 }
 
+TEST(SetupVocabulary, ModeAndCommandLineRecordsAsTheMenuWritesThem) {
+    EXPECT_EQ(setup::mode_record("TEACH"), pad("MENUMODE=TEACH"));
+    EXPECT_EQ(setup::command_line_record("NORMAL", "ABC"), pad("COMMANDLINE=NONE"));
+    EXPECT_EQ(setup::command_line_record("CREATE", "ABC"), pad("CREATE:ABC"));
+    EXPECT_EQ(setup::command_line_record("TEACH", ""), pad("TEACH:"));
+}
+
+TEST(SetupVocabulary, ModeRecordReadAsTheMenuReadsIt) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {pad("MENUMODE=TEACH"), "TEACH"},
+        {pad("MENUMODE="), ""},
+        {pad("MENUMODE=A=B"), "A=B"},  // after the first "="
+        {pad("NORMAL"), "NORMAL"},     // no "=": the whole record
+    };
+    for (const auto& [record, mode] : cases) EXPECT_EQ(setup::mode_of_record(record), mode) << record;
+}
+
+TEST(SetupVocabulary, CommandLineRecordReadAsTheMenuReadsIt) {
+    struct Case {
+        std::string record, mode, name;
+        bool names_slideset;
+    };
+    const Case cases[] = {
+        {pad("TEACH:ZIVANAT"), "TEACH", "ZIVANAT", true},
+        {pad("CREATE:abc"), "CREATE", "abc", true},
+        {pad("CREATE:"), "CREATE", "", true},
+        // Another shape: the name counted from the start, whatever stands there.
+        {pad("COMMANDLINE=NONE"), "TEACH", "DLINE=NONE", false},
+        {pad("TEACH"), "TEACH", "", false},
+        {pad("TEACHER:A"), "TEACH", "R:A", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(setup::slideset_name_of(c.record, c.mode), c.name) << c.record;
+        EXPECT_EQ(setup::names_slideset(c.record, c.mode), c.names_slideset) << c.record;
+    }
+}
+
+TEST(SetupVocabulary, CallerRecords) {
+    setup::Records records = setup::default_records();
+    EXPECT_TRUE(setup::started_by_hand(records));
+    EXPECT_FALSE(setup::called_by_menu(records));
+    records[0] = setup::field(setup::called_from_menu);
+    EXPECT_FALSE(setup::started_by_hand(records));
+    EXPECT_TRUE(setup::called_by_menu(records));
+}
+
 TEST_F(SetupFileTest, CountIsTheLengthDividedBy36) {
     const std::vector<std::pair<size_t, int>> cases = {{0, 0},   {35, 0},  {107, 2}, {108, 3},
                                                        {120, 3}, {143, 3}, {144, 4}, {180, 5}};
