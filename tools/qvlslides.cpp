@@ -104,13 +104,12 @@ std::optional<Failure> parse(const std::vector<std::string>& args, Options& o) {
 
 std::optional<Failure> check_name(std::string& name) {
     bool ok = !name.empty() && name.size() <= 8;
-    for (char& c : name) {
-        ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') &&
-             static_cast<unsigned char>(c) < 0x80;
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    if (ok) return std::nullopt;
-    return Failure{"the slideset name \"" + name + "\" is not allowed: use 1 to 8 letters, digits, _ or -"};
+    for (char c : name)
+        ok = ok && static_cast<unsigned char>(c) < 0x80 &&
+             (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-');
+    if (!ok) return Failure{"the slideset name \"" + name + "\" is not allowed: use 1 to 8 letters, digits, _ or -"};
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return std::nullopt;
 }
 
 std::vector<std::string> slideset_files(const std::string& name) {
@@ -146,9 +145,11 @@ std::optional<Failure> check_directory(const Options& o) {
 }
 
 bool read_text(const std::string& path, std::string& text, std::string& error) {
+    // Only a regular file is read (a FIFO would hold the command).
     std::error_code failed;
-    if (fs::is_directory(path, failed)) {
-        error = "cannot read " + path + ": it is a directory";
+    const fs::file_status status = fs::status(path, failed);
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = "cannot read " + path + ": " + (fs::is_directory(status) ? "it is a directory" : "not a regular file");
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -273,15 +274,19 @@ std::optional<Failure> make_slides(const Options& o, std::vector<slideset_writer
     const size_t n = o.images.size();
     slides.assign(n, {});
     std::vector<std::optional<Failure>> failed(n);
-    std::atomic<size_t> next{0};
+    size_t next = 0;
     std::atomic<bool> stop{false};
     std::mutex progress;
+    // Taken and reported in order, under the lock.
+    auto take = [&](size_t& i) {
+        std::lock_guard<std::mutex> hold(progress);
+        if (stop || next >= n) return false;
+        i = next++;
+        if (n > 1) std::fprintf(stderr, "qvlslides: image %zu of %zu: %s\n", i + 1, n, o.images[i].c_str());
+        return true;
+    };
     auto work = [&] {
-        for (size_t i; !stop && (i = next++) < n;) {
-            if (n > 1) {
-                std::lock_guard<std::mutex> hold(progress);
-                std::fprintf(stderr, "qvlslides: image %zu of %zu: %s\n", i + 1, n, o.images[i].c_str());
-            }
+        for (size_t i = 0; take(i);) {
             slides[i].name = "SLIDE" + std::to_string(i + 1);
             if ((failed[i] = make_slide(o.images[i], o.dither, slides[i]))) stop = true;
         }
@@ -316,10 +321,10 @@ std::optional<Failure> make_slideset(const Options& o, slideset_writer::Slideset
 
 // A file under a name of its own beside its target, flushed to the disc:
 // a full disc shows here, before anything of the old slideset is touched.
-bool stage(const fs::path& path, const std::string& bytes, std::string& error) {
+bool stage(const fs::path& path, const fs::path& target, const std::string& bytes, std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        error = "cannot write " + target.string() + ": " + std::strerror(errno);
         return false;
     }
     const char* at = bytes.data();
@@ -333,7 +338,7 @@ bool stage(const fs::path& path, const std::string& bytes, std::string& error) {
     const bool ok = left == 0 && ::fsync(fd) == 0;
     const int why = errno;
     if (::close(fd) != 0 || !ok) {
-        error = "cannot write " + path.string() + ": " + std::strerror(ok ? errno : why);
+        error = "cannot write " + target.string() + ": " + std::strerror(ok ? errno : why);
         ::unlink(path.c_str());
         return false;
     }
@@ -370,7 +375,7 @@ std::optional<Failure> commit(const fs::path& dir, const std::vector<slideset_wr
     for (const auto& file : files) {
         std::string error;
         const fs::path path = dir / ("." + file.name + ".new" + own);
-        if (!stage(path, file.bytes, error)) return undo(error);
+        if (!stage(path, dir / file.name, file.bytes, error)) return undo(error);
         staged.push_back(path);
         names.push_back(file.name);
     }

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -458,6 +459,16 @@ const Refusal refusals[] = {
      {"ABC", "photos"},
      1,
      {"photos", "directory"}},
+    {"a FIFO, which is never waited on",
+     [](const fs::path& d) { ::mkfifo((d / "pipe.jpg").c_str(), 0600); },
+     {"ABC", "pipe.jpg"},
+     1,
+     {"pipe.jpg", "not a regular file"}},
+    {"a FIFO as the captions",
+     [](const fs::path& d) { good(d), ::mkfifo((d / "pipe.txt").c_str(), 0600); },
+     {"ABC", "good.png", "--captions", "pipe.txt"},
+     1,
+     {"pipe.txt", "not a regular file"}},
     {"a slideset already there",
      [](const fs::path& d) { good(d), write_file(d / "abc.qpl", "old"); },
      {"ABC", "good.png"},
