@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 
 #include <poll.h>
 
@@ -140,31 +139,6 @@ keyboard::Key ctrl_character(SDL_Keycode keycode) {
     }
 }
 
-// Decodes one code point at `at`, moving on; malformed bytes give U+FFFD.
-char32_t next_code_point(const unsigned char*& at) {
-    unsigned char lead = *at++;
-    int more = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (more < 0) return 0xFFFD;
-    char32_t c = more == 0 ? lead : more == 1 ? (lead & 0x1F) : more == 2 ? (lead & 0x0F) : (lead & 0x07);
-    for (int i = 0; i < more; ++i) {
-        if ((*at & 0xC0) != 0x80) return 0xFFFD;
-        c = (c << 6) | (*at++ & 0x3F);
-    }
-    return c;
-}
-
-// Typed characters back to the code page: the printable part only, so that
-// text input can never smuggle in a control code.
-const std::unordered_map<char32_t, uint8_t>& cp437_of_unicode() {
-    static const std::unordered_map<char32_t, uint8_t> table = [] {
-        std::unordered_map<char32_t, uint8_t> made;
-        for (int c = 255; c >= 32; --c)
-            if (c != 127) made[cp437::unicode(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
-        return made;
-    }();
-    return table;
-}
-
 bool parse_int(const char*& at, int& value) {
     char* end = nullptr;
     errno = 0;
@@ -214,14 +188,10 @@ std::optional<keyboard::Key> bios_key(SDL_Scancode scancode, SDL_Keycode keycode
 }
 
 std::string cp437_text(const char* utf8) {
-    std::string out;
-    if (utf8 == nullptr) return out;
-    const auto& table = cp437_of_unicode();
-    const auto* at = reinterpret_cast<const unsigned char*>(utf8);
-    while (*at != 0) {
-        auto found = table.find(next_code_point(at));
-        if (found != table.end()) out += static_cast<char>(found->second);
-    }
+    // The printable part only, so that text input can never smuggle in a
+    // control code; what the code page cannot hold is left out.
+    std::string out, ignored;
+    if (utf8 != nullptr) cp437::from_utf8(utf8, out, ignored, {cp437::Unheld::skip, true});
     return out;
 }
 

@@ -37,30 +37,20 @@ size_t closing_brace(std::string_view text, size_t open) {
 // ASCII is typed as the PC types it, its code page 437 code. Bytes that are
 // no UTF-8 stand for themselves (a script written in code page 437).
 bool typed_character(std::string_view text, size_t at, size_t& length, char& key, std::string& error) {
-    const auto lead = static_cast<uint8_t>(text[at]);
     length = 1;
     key = text[at];
-    if (lead < 0x80) return true;
-    const size_t size = lead >= 0xC2 && lead <= 0xDF   ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-    if (size == 0 || at + size > text.size()) return true;
-    char32_t code_point = lead & (0xFF >> (size + 1));
-    for (size_t k = 1; k < size; ++k) {
-        const auto next = static_cast<uint8_t>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return true;
-        code_point = (code_point << 6) | (next & 0x3F);
+    if (static_cast<uint8_t>(text[at]) < 0x80) return true;  // ASCII stands for itself
+    const cp437::Character character = cp437::next_character(text, at);
+    if (!character.code_point) return true;
+    // A control code is typed by {code N}, never by a character.
+    std::string typed, bad;
+    if (!cp437::from_utf8(text.substr(at, character.length), typed, bad, {cp437::Unheld::refuse, true})) {
+        error = bad + " is not in code page 437";
+        return false;
     }
-    for (int code = 0x80; code <= 0xFF; ++code) {
-        if (cp437::unicode(static_cast<uint8_t>(code)) == code_point) {
-            length = size;
-            key = static_cast<char>(code);
-            return true;
-        }
-    }
-    error = "the character \"" + std::string(text.substr(at, size)) + "\" is not in code page 437";
-    return false;
+    length = character.length;
+    key = typed[0];
+    return true;
 }
 
 // Parses plain characters and key tokens only (the contents of {ahead}).

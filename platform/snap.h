@@ -28,10 +28,9 @@ void snap_each_beep(std::string_view name);
 // hex digit and "." for a cell that is no glyph.
 std::string screen_text();
 
-// Writes the shown screen as a true-colour PNG at `path`.
+// Writes the shown screen as a true-colour PNG at `path` (PrtSc's form;
+// a snap's PNG holds the colour numbers).
 bool write_png(const std::string& path);
-// The same as an indexed PNG of colour numbers (the snaps' form).
-bool write_indexed_png(const std::string& path);
 
 // PrtSc: the shown screen as the next free QVLSCR00.PNG, QVLSCR01.PNG, ...
 // in the current directory; traced as "screenshot NAME".

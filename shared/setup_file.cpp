@@ -12,10 +12,6 @@ namespace {
 
 bool open_setup_file() { return files::open_random(file_number, file_name, record_length); }
 
-std::span<const uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 }  // namespace
 
 std::string field(std::string_view text) { return dos_text::padded(text, record_length); }
@@ -66,7 +62,7 @@ bool read_setup_file(Records& records, bool& unusable) {
 bool write_record(int record, std::string_view text) {
     if (record < 1 || record > 3) return false;
     if (!open_setup_file()) return false;
-    bool written = files::write_record(file_number, record, bytes_of(field(text)));
+    bool written = files::write_record(file_number, record, files::bytes_of(field(text)));
     bool closed = files::close(file_number);
     return written && closed;
 }

@@ -14,6 +14,7 @@
 
 #include "shared/setup_file.h"
 #include "testing/run_program.h"
+#include "testing/window_suite.h"
 #include "testing/xvfb.h"
 
 namespace {
@@ -32,15 +33,7 @@ const std::set<std::string> package_files{
     "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT", "qvlslides",
 };
 
-struct Scratch {
-    fs::path dir;
-    explicit Scratch(const std::string& label) : dir(testing_support::scratch_dir("package-" + label)) {}
-    ~Scratch() {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
-    }
-};
+using Scratch = testing_support::ScratchDir;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -202,6 +195,7 @@ TEST(PackageInstall, CopiesThePackageAndKeepsTheUsersFilesByteForByte) {
 
     // Nothing else appeared: no temporary files.
     std::set<std::string> expected = package_files;
+    expected.insert(".quillovant-manifest");
     expected.erase("ZIVANAT.SET");
     for (const auto& [name, bytes] : users_files) expected.insert(name);
     EXPECT_EQ(names_in(target), expected);
@@ -216,7 +210,9 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
     Scratch scratch("install-new");
     fs::path target = scratch.dir / "a" / "b";
     ASSERT_EQ(run_script("install.sh", {package_dir.string(), target.string()}, scratch.dir / "output"), 0);
-    EXPECT_EQ(names_in(target), package_files);
+    std::set<std::string> expected = package_files;
+    expected.insert(".quillovant-manifest");
+    EXPECT_EQ(names_in(target), expected);
 
     EXPECT_EQ(run_script("install.sh", {package_dir.string()}, scratch.dir / "output"), 2);  // no DIR
     EXPECT_EQ(run_script("install.sh", {(scratch.dir / "nothing").string(), (scratch.dir / "c").string()},
@@ -240,15 +236,7 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
 
 // `make demo` with a display: the menu in a window, here on a private Xvfb
 // server, typed at with the headless tour's keys.
-class DemoWindow : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { testing_support::start_xserver(); }
-    static void TearDownTestSuite() { testing_support::stop_xserver(); }
-    void SetUp() override {
-        if (testing_support::xserver.display.empty())
-            GTEST_SKIP() << "Xvfb cannot start here: " << testing_support::xserver.failure;
-    }
-};
+using DemoWindow = testing_support::WindowSuite;
 
 TEST_F(DemoWindow, TheMenuOpensInAWindowAndEveryProgramComesBackToIt) {
     Scratch scratch("window");
