@@ -2,8 +2,6 @@
 // installed by SLIDEINS.EXE and shown by the slide viewer, read back from
 // its snaps; the files it writes; the bad inputs it refuses.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <libexif/exif-data.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <set>
 
 #include "pictures/qpl_encoder.h"
+#include "testing/photo_files.h"
 #include "testing/run_program.h"
 #include "testing/snap_pixels.h"
 
@@ -85,43 +84,10 @@ void write_indexed(const fs::path& path, int width, int height, const std::vecto
 
 // A JPEG of the drawing (quality 95) with an Exif orientation tag.
 void write_jpeg(const fs::path& path, const Drawing& d, int orientation) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(d.width);
-    info.image_height = static_cast<JDIMENSION>(d.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    ExifData* exif = exif_data_new();
-    exif_data_set_byte_order(exif, EXIF_BYTE_ORDER_INTEL);
-    ExifEntry* entry = exif_entry_new();
-    exif_content_add_entry(exif->ifd[EXIF_IFD_0], entry);
-    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
-    exif_set_short(entry->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(orientation));
-    unsigned char* bytes = nullptr;
-    unsigned int length = 0;
-    exif_data_save_data(exif, &bytes, &length);
-    jpeg_write_marker(&info, JPEG_APP0 + 1, bytes, length);
-    std::free(bytes);
-    exif_entry_unref(entry);
-    exif_data_unref(exif);
-    std::vector<uint8_t> row(static_cast<size_t>(d.width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (size_t x = 0; x < static_cast<size_t>(d.width); ++x)
-            std::copy_n(&d.rgba[(info.next_scanline * static_cast<size_t>(d.width) + x) * 4], 3, &row[3 * x]);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::fclose(file);
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < d.rgba.size(); i += 4) rgb.insert(rgb.end(), &d.rgba[i], &d.rgba[i + 3]);
+    const std::vector<uint8_t> file = testing_support::jpeg_file(d.width, d.height, rgb, orientation);
+    write_file(path, std::string(file.begin(), file.end()));
 }
 
 // ---- running it ----
