@@ -63,7 +63,22 @@ std::string checksum(std::string_view bytes) {
     return finish(context);
 }
 
-std::optional<std::string> checksum_of(int fd) {
+namespace {
+
+bool write_all(int fd, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> checksum_of(int fd, int copy_to) {
     sha256_ctx context;
     sha256_init(&context);
     std::vector<uint8_t> buffer(1 << 16);
@@ -75,6 +90,7 @@ std::optional<std::string> checksum_of(int fd) {
             return std::nullopt;
         }
         sha256_update(&context, static_cast<size_t>(n), buffer.data());
+        if (copy_to >= 0 && !write_all(copy_to, buffer.data(), static_cast<size_t>(n))) return std::nullopt;
     }
     return finish(context);
 }

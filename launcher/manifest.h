@@ -24,7 +24,9 @@ Entries parse(std::string_view text);
 
 std::string checksum(std::string_view bytes);
 // The checksum of what an open file holds from its current position to its
-// end; nothing when it cannot be read.
-std::optional<std::string> checksum_of(int fd);
+// end; nothing when it cannot be read. With `copy_to`, what is read is
+// written there too (nothing when that fails), so that a copy's checksum is
+// that of the bytes it got.
+std::optional<std::string> checksum_of(int fd, int copy_to = -1);
 
 }  // namespace manifest

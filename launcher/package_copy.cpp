@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -30,9 +31,20 @@ struct Entry {
 
 struct PackageFile {
     std::string name;
-    std::string bytes;
     std::string sum;
     mode_t mode = 0644;
+};
+
+// The package's directory and its files, read when they are copied.
+struct Package {
+    int dir = -1;
+    std::vector<PackageFile> files;
+    Package() = default;
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+    ~Package() {
+        if (dir >= 0) ::close(dir);
+    }
 };
 
 // The temporary file being written, for the signal handler to remove.
@@ -163,30 +175,29 @@ std::optional<std::string> checksum_at(int dir, const std::string& name) {
     return sum;
 }
 
-// The package's files: the regular files of its directory, read whole.
-bool read_package(const std::string& package, std::vector<PackageFile>& files, std::string& failure) {
-    int dir = ::open(package.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        failure = package + " holds no package: " + reason();
+// The package's files: the regular files of its directory, and their checksums.
+bool read_package(const std::string& path, Package& package, std::string& failure) {
+    package.dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (package.dir < 0) {
+        failure = path + " holds no package: " + reason();
         return false;
     }
-    for (const auto& entry : list(dir)) {
-        int fd = open_regular(dir, entry.name, 0);
+    for (const auto& entry : list(package.dir)) {
+        int fd = open_regular(package.dir, entry.name, 0);
         if (fd < 0) continue;
         struct stat info {};
         ::fstat(fd, &info);
-        auto bytes = read_all(fd);
+        auto sum = manifest::checksum_of(fd);
         ::close(fd);
-        if (!bytes) {
-            failure = "cannot read " + package + "/" + entry.name + ": " + reason();
-            ::close(dir);
+        if (!sum) {
+            failure = "cannot read " + path + "/" + entry.name + ": " + reason();
             return false;
         }
-        files.push_back({entry.name, *bytes, manifest::checksum(*bytes), info.st_mode & 0777});
+        package.files.push_back({entry.name, *sum, info.st_mode & 0777});
     }
-    ::close(dir);
+    const auto& files = package.files;
     if (std::none_of(files.begin(), files.end(), [](const PackageFile& f) { return f.name == "QVLMENU.EXE"; })) {
-        failure = package + " holds no package (no QVLMENU.EXE); build it first (make)";
+        failure = path + " holds no package (no QVLMENU.EXE); build it first (make)";
         return false;
     }
     return true;
@@ -228,21 +239,26 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// What goes into a file being written: false when it could not be written.
+using Filler = std::function<bool(int fd)>;
+
 void pause_for_tests(const std::string& name) {
     const char* pause_at = std::getenv(pause_setting);
     if (pause_at != nullptr && name == pause_at) ::raise(SIGSTOP);
 }
 
-// Writes `bytes` aside and renames them to `name`: the file is the old one
-// or the new one, never a part.
-bool write_whole(int dir, const std::string& name, std::string_view bytes, mode_t mode, std::string& failure) {
+// Writes a file aside and renames it to `name`: the file is the old one or
+// the new one, never a part.
+bool write_whole(int dir, const std::string& name, const Filler& fill, mode_t mode, std::string& failure) {
     std::string temporary;
     int fd = open_fresh(dir, name, temporary);
     if (fd < 0) {
         failure = "cannot write " + name + ": " + reason();
         return false;
     }
-    bool written = write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    // A file system without modes (FAT, on a memory stick) refuses fchmod:
+    // the file is written all the same.
+    bool written = fill(fd) && (::fchmod(fd, mode) == 0 || errno == EPERM) && ::fsync(fd) == 0;
     int saved = errno;
     written = ::close(fd) == 0 && written;
     if (written) pause_for_tests(name);
@@ -256,6 +272,26 @@ bool write_whole(int dir, const std::string& name, std::string_view bytes, mode_
     ::unlinkat(dir, temporary.c_str(), 0);
     state.active = 0;
     return false;
+}
+
+bool write_text(int dir, const std::string& name, const std::string& text, std::string& failure) {
+    return write_whole(
+        dir, name, [&](int fd) { return write_all(fd, text); }, 0644, failure);
+}
+
+// Copies a package file; `sum` is that of the bytes copied.
+bool copy_file(int dir, int package_dir, const PackageFile& file, std::string& sum, std::string& failure) {
+    Filler copy = [&](int fd) {
+        int from = open_regular(package_dir, file.name, 0);
+        if (from < 0) return false;
+        auto copied = manifest::checksum_of(from, fd);
+        int saved = errno;
+        ::close(from);
+        errno = saved;
+        if (copied) sum = *copied;
+        return copied.has_value();
+    };
+    return write_whole(dir, file.name, copy, file.mode, failure);
 }
 
 const char* kind_of(mode_t type) {
@@ -285,11 +321,20 @@ bool refuse_special(const std::vector<Entry>& entries, const std::vector<Package
     return true;
 }
 
+bool same_file(int dir, const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstatat(dir, a.c_str(), &first, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstatat(dir, b.c_str(), &second, AT_SYMLINK_NOFOLLOW) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // The old installs replaced the programs and the guide every time.
 bool replaced_without_manifest(const std::string& name) { return name.ends_with(".EXE") || name == "manual.asc"; }
 
 struct Update {
     int dir = -1;
+    int package_dir = -1;
     const std::vector<Entry>& entries;
     const manifest::Entries& before;
     bool had_manifest = false;
@@ -321,11 +366,14 @@ bool update_file(Update& update, const PackageFile& file, Report& report) {
         report.kept_changed.push_back(entry->name);
         return true;
     }
-    if (!write_whole(update.dir, file.name, file.bytes, file.mode, report.failure)) return false;
-    // Another spelling of the name goes, so that only the package's stays.
-    if (entry != nullptr && entry->name != file.name) ::unlinkat(update.dir, entry->name.c_str(), 0);
+    std::string copied;
+    if (!copy_file(update.dir, update.package_dir, file, copied, report.failure)) return false;
+    // Another spelling of the name goes, so that only the package's stays;
+    // on a file system that ignores case it is the new file itself.
+    if (entry != nullptr && entry->name != file.name && !same_file(update.dir, entry->name, file.name))
+        ::unlinkat(update.dir, entry->name.c_str(), 0);
     report.installed.push_back(file.name);
-    update.after[file.name] = file.sum;
+    update.after[file.name] = copied;
     return true;
 }
 
@@ -361,15 +409,16 @@ int open_directory(const std::string& dir, bool make, std::string& failure) {
     return fd;
 }
 
-bool update_all(int dir, const std::vector<PackageFile>& files, Report& report) {
+bool update_all(int dir, const Package& package, Report& report) {
+    const std::vector<PackageFile>& files = package.files;
     const std::vector<Entry> entries = list(dir);
     bool had_manifest = false;
     const manifest::Entries before = read_manifest(dir, had_manifest);
     // Files of earlier packages stay known as the package's.
-    Update update{dir, entries, before, had_manifest, before, {}};
+    Update update{dir, package.dir, entries, before, had_manifest, before, {}};
     for (const auto& file : files)
         if (!update_file(update, file, report)) return false;
-    if (!write_whole(dir, manifest::file_name, manifest::format(update.after), 0644, report.failure)) return false;
+    if (!write_text(dir, manifest::file_name, manifest::format(update.after), report.failure)) return false;
     ::fsync(dir);
     std::vector<std::string> package_entries = update.chosen;
     for (const auto& file : files) package_entries.push_back(file.name);
@@ -388,13 +437,13 @@ void print_names(const char* heading, const std::vector<std::string>& names) {
 
 Report install(const std::string& package, const std::string& dir) {
     Report report;
-    std::vector<PackageFile> files;
+    Package files;
     if (!read_package(package, files, report.failure)) return report;
     int fd = open_directory(dir, true, report.failure);
     if (fd < 0) return report;
-    if (refuse_special(list(fd), files, dir, report.failure)) {
+    if (refuse_special(list(fd), files.files, dir, report.failure)) {
         catch_signals(fd);
-        update_all(fd, files, report);
+        if (!update_all(fd, files, report)) report.failure = dir + ": " + report.failure;
         release_signals();
     }
     ::close(fd);
@@ -437,7 +486,7 @@ void remove_unchanged(int dir, const manifest::Entries& recorded, const manifest
     if (left.empty())
         ::unlinkat(dir, manifest::file_name, 0);
     else
-        write_whole(dir, manifest::file_name, manifest::format(left), 0644, report.failure);
+        write_text(dir, manifest::file_name, manifest::format(left), report.failure);
     report.kept_users = users_files(dir, package_entries);
 }
 
@@ -447,10 +496,10 @@ Report uninstall(const std::string& dir, const std::string& package) {
     Report report;
     manifest::Entries package_sums;
     if (!package.empty()) {
-        std::vector<PackageFile> files;
+        Package files;
         std::string ignored;  // without a package the manifest alone decides
         if (read_package(package, files, ignored))
-            for (const auto& file : files) package_sums[file.name] = file.sum;
+            for (const auto& file : files.files) package_sums[file.name] = file.sum;
     }
     int fd = open_directory(dir, false, report.failure);
     if (fd < 0) return report;

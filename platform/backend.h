@@ -1,6 +1,7 @@
 // The narrow edge between the platform and what shows the screen and
 // delivers the keys. Two back ends exist: headless (no window; tests,
-// automation) and the SDL2 window. Program code never sees this.
+// automation) and the SDL2 window, a module of its own that is loaded when
+// a window is opened. Program code never sees this.
 //
 // A back end is a table of functions, chosen once at start by QVL_DISPLAY
 // (window|headless; default window when DISPLAY or WAYLAND_DISPLAY is set).
@@ -39,7 +40,15 @@ struct Backend {
 };
 
 const Backend& headless();
-const Backend* window();  // nullptr when built without SDL2
+// The window back end, loaded at its first use from the module beside the
+// running program; nullptr when built without SDL2 or the module cannot be
+// loaded (said on stderr).
+const Backend* window();
+
+// The window module: a shared object in the program's own directory, and
+// the function in it that gives its back end.
+inline constexpr const char* window_module_name = "qvlwindow.so";
+inline constexpr const char* window_module_entry = "qvl_window_backend";
 
 // What the window is titled: the program's own name for itself, set by
 // programs::start before the back end opens.

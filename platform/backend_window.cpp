@@ -1,6 +1,7 @@
 // The window back end: the emulated screen in an SDL2 window, the real
-// keyboard as BIOS keys, the bell as a tone.
-#ifdef QVL_HAVE_WINDOW
+// keyboard as BIOS keys, the bell as a tone. Built as the module
+// qvlwindow.so, which the platform loads when a program opens its window;
+// it calls the platform in the program that loaded it.
 
 #include "platform/backend_window.h"
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 #include "platform/backend.h"
@@ -613,6 +615,8 @@ void close_requested() {
     state.end_came = true;
 }
 
+void audio_device_removed(const SDL_AudioDeviceEvent& event);
+
 void handle(const SDL_Event& event) {
     switch (event.type) {
         // Closing the window ends the program at its next wait for a key,
@@ -633,6 +637,7 @@ void handle(const SDL_Event& event) {
                 default: break;
             }
             break;
+        case SDL_AUDIODEVICEREMOVED: audio_device_removed(event.adevice); break;
         case SDL_KEYDOWN: key_down(event.key); break;
         case SDL_TEXTINPUT: text_input(event.text.text); break;
         case SDL_RENDER_DEVICE_RESET:
@@ -758,8 +763,35 @@ void window_next_frame() {
     }
 }
 
+// ALSA tells of a missing or failing sound card on stderr, from its own
+// error handler, in SDL's search for a device and whenever a device fails.
+// The bell is a nicety: without a sound card it is silent, and says so to
+// nobody. The library is taken as SDL takes it, when it is there at all.
+void no_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler != nullptr) set_handler(no_alsa_message);
+    // Kept loaded: SDL's own use of the library keeps the handler.
+}
+
+// A sound device that went away (unplugged, its server ended) leaves the
+// bell silent for the rest of the program, without a word.
+void audio_device_removed(const SDL_AudioDeviceEvent& event) {
+    if (event.iscapture != 0 || state.audio == 0 || event.which != state.audio) return;
+    SDL_CloseAudioDevice(state.audio);
+    state.audio = 0;
+}
+
 bool open_audio() {
     state.audio_tried = true;
+    silence_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = 44100;
@@ -1034,10 +1066,11 @@ const Backend window_backend{
 
 }  // namespace
 
-const Backend* window() { return &window_backend; }
-
 uint64_t window_parts::frames_converted() { return state.frames_converted; }
 
 }  // namespace backend
 
-#endif  // QVL_HAVE_WINDOW
+// What the platform looks up when it loads this module.
+extern "C" __attribute__((visibility("default"))) const backend::Backend* qvl_window_backend() {
+    return &backend::window_backend;
+}

@@ -14,6 +14,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/trace.h"
+#include "platform/whole_file.h"
 
 namespace files {
 namespace {
@@ -580,6 +581,23 @@ bool remove(std::string_view raw) {
     if (disc_protected() || (info.st_mode & S_IWUSR) == 0) return fail(Error::access_denied);
     if (::unlink(found.c_str()) != 0) return fail(from_errno(errno));
     trace::event("delete " + found);
+    return succeed();
+}
+
+bool write_whole(std::string_view raw, std::string_view bytes) {
+    std::string name;
+    if (!clean_name(raw, name)) return fail(Error::path_not_found);
+    std::string target = lookup(name);
+    if (target.empty()) target = upper(name);
+    if (has_fault(FaultKind::write, target)) return fail(Error::device_io);
+    if (disc_protected()) return fail(Error::access_denied);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0))
+        return fail(Error::access_denied);
+    errno = 0;
+    std::string reason;
+    if (!whole_file::write(target, bytes, reason)) return fail(errno != 0 ? from_errno(errno) : Error::device_io);
+    trace::event("write " + target);
     return succeed();
 }
 

@@ -66,6 +66,13 @@ bool read_line(int number, std::string& line);
 bool at_end(int number);
 bool write_line(int number, std::string_view line);
 
+// A whole file written at once, as a program saves a document: the bytes
+// go beside it and are renamed into its place, so the file is either all
+// new or as it was. A read-only file, a write-protected disc or a name
+// that is no plain file refuses it, as DOS refuses a write; a missing file
+// is made with its name in upper case. A "write:NAME" fault fails it.
+bool write_whole(std::string_view name, std::string_view bytes);
+
 bool close(int number);  // closing a file that is not open does nothing
 void close_all();
 bool remove(std::string_view name);

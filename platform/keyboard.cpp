@@ -54,7 +54,7 @@ void run_instant_items() {
 
 // Every wait for a key starts here: an end asked for is carried out now.
 void end_if_requested() {
-    if (state.end_code) programs::end_program(*state.end_code);
+    if (state.end_code) programs::end_run(*state.end_code);
 }
 
 // Headless, a script used up at a wait without a time limit ends the
@@ -158,6 +158,7 @@ void request_end(int code) {
 }
 
 bool end_requested() { return state.end_code.has_value(); }
+int requested_end_code() { return state.end_code.value_or(0); }
 
 Key read_key() {
     end_if_requested();

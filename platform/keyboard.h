@@ -38,6 +38,7 @@ int keys_waiting();
 // never from inside other work such as drawing or a file being written.
 void request_end(int code = 0);
 bool end_requested();
+int requested_end_code();  // 0 when none was asked for
 
 void reset();  // empty buffer, no script
 

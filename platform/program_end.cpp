@@ -12,10 +12,22 @@ namespace programs {
 namespace {
 
 std::string exit_snap;
+void (*at_run_end)() = nullptr;
 
 }  // namespace
 
 void set_exit_snap(std::string name) { exit_snap = std::move(name); }
+
+void when_run_ends(void (*step)()) { at_run_end = step; }
+
+void end_run(int code) {
+    if (at_run_end != nullptr) {
+        auto step = at_run_end;
+        at_run_end = nullptr;  // once, whatever it meets
+        step();
+    }
+    end_program(code);
+}
 
 void end_program(int code) {
     if (!exit_snap.empty()) snap::write(exit_snap);

@@ -133,6 +133,9 @@ const char* start_failed(std::string_view name, const char* cause) {
 // Replaces this process with the named program; returns only when that
 // fails, with the cause.
 const char* exec_in_place(std::string_view name) {
+    // The run was ended on the way here (the window closed while the
+    // program drew or wrote): nothing more is started.
+    if (keyboard::end_requested()) end_run(keyboard::requested_end_code());
     trace::event("start-in-place " + std::string(name));
     std::string file = files::find(name);
     if (file.empty()) return start_failed(name, "file not found");

@@ -28,25 +28,52 @@ struct Cell {
     char colour;
 };
 
-Cell read_cell(const std::vector<uint8_t>& px, int width, int height, int row, int column) {
+// The glyph that shows in colour `ink` on everything else of the cell, or
+// -1. `colours` are the cell's pixels, row by row.
+int glyph_in(const std::array<uint8_t, font::glyph_height * cell_width>& colours, uint8_t ink) {
     std::array<uint8_t, font::glyph_height> rows{};
-    int ink = 0;
+    for (int r = 0; r < font::glyph_height; ++r)
+        for (int i = 0; i < cell_width; ++i)
+            if (colours[size_t(r * cell_width + i)] == ink) rows[size_t(r)] |= uint8_t(0x80 >> i);
+    return font::recognise(rows.data());
+}
+
+Cell cell_of(int ch, uint8_t ink) { return {font::utf8(uint8_t(ch)), "0123456789abcdef"[ink & 15]}; }
+
+// A glyph in one colour on colour 0, or failing that on one other colour
+// (text printed on a background): the colour with fewer pixels is taken
+// for the glyph's first, and colour 0 is the background first.
+Cell read_cell(const std::vector<uint8_t>& px, int width, int height, int row, int column) {
+    std::array<uint8_t, font::glyph_height * cell_width> colours{};
+    std::array<int, 256> count{};
+    int kinds = 0;
+    uint8_t first = 0, second = 0;
     for (int r = 0; r < font::glyph_height; ++r) {
         const int y = row * font::glyph_height + r;
         for (int i = 0; i < cell_width; ++i) {
             const int x = column * cell_width + i;
             const uint8_t c = (x < width && y < height) ? px[size_t(y) * size_t(width) + size_t(x)] : 0;
-            if (c == 0) continue;
-            if (ink != 0 && c != ink) return {not_a_glyph, '.'};
-            ink = c;
-            rows[r] |= uint8_t(0x80 >> i);
+            colours[size_t(r * cell_width + i)] = c;
+            if (count[c]++ != 0) continue;
+            if (++kinds > 2) return {not_a_glyph, '.'};
+            (kinds == 1 ? first : second) = c;
         }
     }
-    if (ink == 0) return {" ", '.'};
-    if (ink > 15) return {not_a_glyph, '.'};
-    const int ch = font::recognise(rows.data());
-    if (ch < 0) return {not_a_glyph, '.'};
-    return {font::utf8(uint8_t(ch)), "0123456789abcdef"[ink]};
+    if (kinds == 1 && first == 0) return {" ", '.'};
+    if (first > 15 || second > 15) return {not_a_glyph, '.'};
+    if (kinds == 1) {
+        const int ch = glyph_in(colours, first);
+        return ch < 0 ? Cell{not_a_glyph, '.'} : cell_of(ch, first);
+    }
+    uint8_t ink = count[first] <= count[second] ? first : second;
+    uint8_t behind = ink == first ? second : first;
+    if (ink == 0) std::swap(ink, behind);
+    int ch = glyph_in(colours, ink);
+    if (ch < 0) {
+        std::swap(ink, behind);
+        ch = glyph_in(colours, ink);
+    }
+    return ch < 0 ? Cell{not_a_glyph, '.'} : cell_of(ch, ink);
 }
 
 bool replace_file(const fs::path& target, const std::string& bytes) {

@@ -23,9 +23,10 @@ void snap_each_beep(std::string_view name);
 
 // The NAME.txt contents for the screen as it is now: one line of 80 cells
 // per text row (the character whose glyph the cell shows exactly in one
-// colour on colour 0, as UTF-8; a blank for a cell all colour 0; "▒"
-// otherwise), a line "--", then the same grid with each cell's colour as a
-// hex digit and "." for a cell that is no glyph.
+// colour on colour 0, or failing that on one other colour, as text printed
+// on a background shows, as UTF-8; a blank for a cell all colour 0; "▒"
+// otherwise), a line "--", then the same grid with each cell's colour (the
+// glyph's) as a hex digit and "." for a cell that is no glyph.
 std::string screen_text();
 
 // Writes the shown screen as a true-colour PNG at `path` (PrtSc's form;

@@ -6,6 +6,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/files.h"
+#include "platform/programs.h"
 
 namespace setup {
 namespace {
@@ -82,6 +83,20 @@ void read_without_writing(Records& records, bool& unusable) {
 bool called_by_menu(const Records& records) { return record_contains(records[0], "=QVLMENU"); }
 
 bool started_by_hand(const Records& records) { return record_contains(records[0], "=SELF"); }
+
+namespace {
+
+void reset_caller() {
+    if (files::find(file_name).empty()) return;  // nothing is created
+    Records records;
+    bool unusable = true;
+    if (!read_setup_file(records, unusable) || !called_by_menu(records)) return;
+    write_record(1, called_from_self);
+}
+
+}  // namespace
+
+void reset_caller_when_run_ends() { programs::when_run_ends(reset_caller); }
 
 std::string mode_record(std::string_view mode) { return field(std::string(mode_key) + std::string(mode)); }
 

@@ -27,11 +27,17 @@ const fs::path package_dir = QVL_PACKAGE_DIR;
 const fs::path scripts = fs::path(QVL_SOURCE_DIR) / "scripts";
 
 // What the package holds.
-const std::set<std::string> package_files{
-    "QVLMENU.EXE", "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
-    "KORVAN.QPL",  "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
-    "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT", "qvlslides",
-};
+const std::set<std::string> package_files = [] {
+    std::set<std::string> files{
+        "QVLMENU.EXE", "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
+        "KORVAN.QPL",  "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
+        "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT", "qvlslides",
+    };
+#if defined(QVL_HAVE_WINDOW)
+    files.insert("qvlwindow.so");  // the window back end, loaded when a program opens its window
+#endif
+    return files;
+}();
 
 using Scratch = testing_support::ScratchDir;
 
@@ -79,15 +85,6 @@ TEST(PackageDirectory, HoldsExactlyTheProgramsAndTheirFiles) {
     EXPECT_NE(guide.find("\r\n"), std::string::npos);
 }
 
-// Row n (from 1) of a snap's text, without the blanks at its end.
-std::string snap_row(const fs::path& snaps, const std::string& snap, int n) {
-    std::istringstream in(read_file(snaps / (snap + ".txt")));
-    std::string line;
-    for (int i = 0; i < n && std::getline(in, line); ++i) {}
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
 bool snap_holds(const fs::path& snaps, const std::string& snap, const std::string& part) {
     std::string text = read_file(snaps / (snap + ".txt"));
     return text.substr(0, text.find("\n--\n")).find(part) != std::string::npos;
@@ -125,13 +122,14 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     }
     // What each stretch showed.
     EXPECT_TRUE(snap_holds(snaps, "07-installed-slidesets", "ZIVANAT.SET"));
-    EXPECT_TRUE(snap_holds(snaps, "08-main-menu-teach", "TEACH"));
+    EXPECT_TRUE(snap_holds(snaps, "08-main-menu-create", "CREATE"));
     EXPECT_TRUE(snap_holds(snaps, "14-catalogue-order-form", "To Order a full printed catalogue"));
     EXPECT_TRUE(snap_holds(snaps, "18-installer-installed", "Slideset has been Installed  okay !"));
     EXPECT_TRUE(snap_holds(snaps, "20-guide-start", "USER GUIDE"));
     EXPECT_TRUE(snap_holds(snaps, "22-guide-end", "end of the guide"));
-    EXPECT_EQ(snap_row(snaps, "24-viewer-second-slide", 30).substr(0, 46),
-              " ZIVCYCLE.SET  Slide 2 of 5  Mode: TEACH ZIVAN");
+    EXPECT_TRUE(snap_holds(snaps, "24-viewer-second-slide", "ZIVCYCLE  Slide 2 of 5  CREATE"));
+    EXPECT_TRUE(snap_holds(snaps, "24-viewer-text", "SLIDE 2  Germinating spore"));
+    EXPECT_TRUE(snap_holds(snaps, "25-viewer-magnified", "CREATE  x4"));
     EXPECT_TRUE(fs::exists(snaps / "26-quit-question.png"));
     EXPECT_FALSE(fs::exists(snaps / "exhausted.png"));  // the script was not used up early
 
@@ -148,10 +146,12 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     // The menu reset record 1 at its last start; records 2 and 3 keep the
     // tutorial choice.
     EXPECT_EQ(read_file(demo / "QVLSETUP.INI"),
-              setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:ZIVANAT"));
+              setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=CREATE") + setup::field("CREATE:ZIVCYCLE"));
+    // The viewer saved the teacher's line for slide 2 on leaving.
+    EXPECT_NE(read_file(demo / "ZIVCYCLE.TCH").find("  Q2b. Draw the germ tube."), std::string::npos);
     // Nothing was left behind by the probes, and the package is untouched.
     std::set<std::string> expected = package_files;
-    expected.insert({"QVL_CTRL.DTA", "QVLSETUP.INI", "snaps"});
+    expected.insert({"QVL_CTRL.DTA", "QVLSETUP.INI", "ZIVCYCLE.TCH", "snaps"});
     EXPECT_EQ(names_in(demo), expected);
     EXPECT_EQ(names_in(package_dir), package_files);
 }
