@@ -124,9 +124,8 @@ bool near(Colour a, Colour b, int within) {
     return true;
 }
 
-// The viewer prints the caption over the slide's last 16 rows (text row
-// 29); what lies above it is the picture alone.
-constexpr int above_caption = 448;
+// The viewer shows the whole slide above its text row (row 30, y 464 on).
+constexpr int above_caption = 464;
 
 // The box of the picture's pixels that are not black: x1, y1, x2, y2.
 std::array<int, 4> lit_box(const testing_support::SnapPixels& snap) {
@@ -219,9 +218,9 @@ TEST_F(KnownPictures, EachIsFittedWithItsProportionsAndCentredOnBlack) {
     };
     const Case cases[] = {
         {1, {0, 72, 639, 391}},   // 2:1 shrunk to 640 by 320, bars above and below
-        {2, {204, 0, 435, 447}},  // 1:2 made 232 by 464, bars left and right
-        {3, {204, 0, 435, 447}},  // 2:1 on its side, upright 1:2
-        {4, {0, 0, 639, 447}},    // the slide's own size, as it is
+        {2, {204, 0, 435, 463}},  // 1:2 made 232 by 464, bars left and right
+        {3, {204, 0, 435, 463}},  // 2:1 on its side, upright 1:2
+        {4, {0, 0, 639, 463}},    // the slide's own size, as it is
     };
     for (const Case& c : cases) {
         const testing_support::SnapPixels snap = slide(c.slide);
@@ -283,9 +282,9 @@ TEST_F(KnownPictures, ManyColoursBecomeSixteenThatKeepTheShadesOfEachArea) {
 
 TEST_F(KnownPictures, CaptionsAndTutorialAreTheTeachersInCodePage437) {
     // As the viewer shows them: the caption from the file, else the file's name.
-    EXPECT_NE(viewed.text("slide1").at(28).find("Café au lait, wide"), std::string::npos);
-    EXPECT_NE(viewed.text("slide2").at(28).find("Tall and green"), std::string::npos);
-    EXPECT_NE(viewed.text("slide3").at(28).find("turned"), std::string::npos);
+    EXPECT_NE(viewed.text("slide1").at(29).find(" Café au lait, wide "), std::string::npos);
+    EXPECT_NE(viewed.text("slide2").at(29).find(" Tall and green "), std::string::npos);
+    EXPECT_NE(viewed.text("slide3").at(29).find(" turned "), std::string::npos);
     // As the files hold them.
     const std::string settings = read_file(scratch->dir / "KNOWN.SET");
     ASSERT_EQ(settings.size() % 49, 0u);
