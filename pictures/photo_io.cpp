@@ -118,6 +118,17 @@ int orientation_of(jpeg_decompress_struct& info) {
     return 1;
 }
 
+// Photoshop's CMYK JPEGs (with the Adobe marker) store the inks inverted.
+void cmyk_to_rgb(const uint8_t* ink, uint8_t* rgb, size_t width, bool inverted) {
+    for (size_t x = 0; x < width; ++x, ink += 4, rgb += 3) {
+        const int k = inverted ? ink[3] : 255 - ink[3];
+        for (size_t c = 0; c < 3; ++c) {
+            const int left = inverted ? ink[c] : 255 - ink[c];
+            rgb[c] = static_cast<uint8_t>((left * k + 127) / 255);
+        }
+    }
+}
+
 struct JpegRead {
     int fit_width, fit_height;
     RgbImage image;
@@ -141,15 +152,20 @@ struct JpegRead {
     while (denominator < 8 && 2.0 * denominator <= room) denominator *= 2;
     info.scale_num = 1;
     info.scale_denom = denominator;
-    info.out_color_space = JCS_RGB;
+    // Printers' JPEGs hold CMYK (or YCCK), which the decoder gives as CMYK only.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
     out.image.width = static_cast<int>(info.output_width);
     out.image.height = static_cast<int>(info.output_height);
-    const size_t stride = 3 * static_cast<size_t>(info.output_width);
+    const size_t width = info.output_width, stride = 3 * width;
     out.image.rgb.resize(stride * info.output_height);
+    std::vector<uint8_t> ink(cmyk ? 4 * width : 0);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = out.image.rgb.data() + stride * info.output_scanline;
+        uint8_t* rgb = out.image.rgb.data() + stride * info.output_scanline;
+        JSAMPROW row = cmyk ? ink.data() : rgb;
         jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk) cmyk_to_rgb(ink.data(), rgb, width, info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&info);
 }

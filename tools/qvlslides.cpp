@@ -429,9 +429,10 @@ int main(int argc, char** argv) {
         return failure->code;
     }
     const std::string& n = o.name;
+    const size_t count = o.images.size();
     std::printf(
-        "qvlslides: wrote %s.QVL, %s.SET, %s.QPL and %s.TUT (%zu slides) into %s; install it with Slide "
+        "qvlslides: wrote %s.QVL, %s.SET, %s.QPL and %s.TUT (%zu slide%s) into %s; install it with Slide "
         "Management on the menu, or ./SLIDEINS.EXE IN:%s\n",
-        n.c_str(), n.c_str(), n.c_str(), n.c_str(), o.images.size(), o.into.c_str(), n.c_str());
+        n.c_str(), n.c_str(), n.c_str(), n.c_str(), count, count == 1 ? "" : "s", o.into.c_str(), n.c_str());
     return 0;
 }

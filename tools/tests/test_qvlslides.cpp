@@ -83,10 +83,10 @@ void write_indexed(const fs::path& path, int width, int height, const std::vecto
 }
 
 // A JPEG of the drawing (quality 95) with an Exif orientation tag.
-void write_jpeg(const fs::path& path, const Drawing& d, int orientation) {
+void write_jpeg(const fs::path& path, const Drawing& d, int orientation, bool cmyk = false) {
     std::vector<uint8_t> rgb;
     for (size_t i = 0; i < d.rgba.size(); i += 4) rgb.insert(rgb.end(), &d.rgba[i], &d.rgba[i + 3]);
-    const std::vector<uint8_t> file = testing_support::jpeg_file(d.width, d.height, rgb, orientation);
+    const std::vector<uint8_t> file = testing_support::jpeg_file(d.width, d.height, rgb, orientation, 95, cmyk);
     write_file(path, std::string(file.begin(), file.end()));
 }
 
@@ -187,14 +187,16 @@ class KnownPictures : public ::testing::Test {
                        }),
                   PNG_FORMAT_LINEAR_Y);
         write_png(d / "shades.png", draw(640, 464, [](int x, int y) { return opaque(shade(x, y)); }), PNG_FORMAT_RGB);
+        // A printer's JPEG, in inks.
+        write_jpeg(d / "inks.jpg", draw(320, 232, [](int x, int) { return opaque(x < 160 ? red : blue); }), 0, true);
         write_file(d / "captions.txt", "Café au lait, wide\nTall and green\n");
         write_file(d / "tutorial.txt", "Known pictures\n\nSLIDE 1\nThe bars above and below are black. ½\n");
         made = qvlslides(d, {"known", "wide.png", "tall.jpg", "turned.jpg", "sixteen.png", "alpha.png", "grey.png",
-                             "shades.png", "--captions", "captions.txt", "--tutorial", "tutorial.txt"});
+                             "shades.png", "inks.jpg", "--captions", "captions.txt", "--tutorial", "tutorial.txt"});
         if (made.code != 0) return;
         installed = testing_support::run_program(bin / "SLIDEINS.EXE", d, "", {"IN:KNOWN"}, {{"QVL_SPEED", "0"}});
         std::string keys;
-        for (int n = 1; n <= 7; ++n) keys += "{snap slide" + std::to_string(n) + "}{PgDn}";
+        for (int n = 1; n <= 8; ++n) keys += "{snap slide" + std::to_string(n) + "}{PgDn}";
         viewed = testing_support::run_program(bin / "QVLVIEW.EXE", d, keys + "{Esc}", {}, {{"QVL_SPEED", "0"}});
     }
     static void TearDownTestSuite() { delete scratch; }
@@ -234,6 +236,9 @@ TEST_F(KnownPictures, EachIsFittedWithItsProportionsAndCentredOnBlack) {
     EXPECT_TRUE(near(colour_at(tall, 320, 230), green, 12));
     EXPECT_TRUE(near(colour_at(turned, 320, 100), red, 24));
     EXPECT_TRUE(near(colour_at(turned, 320, 360), blue, 24));
+    const testing_support::SnapPixels inks = slide(8);
+    EXPECT_TRUE(near(colour_at(inks, 100, 230), red, 24));
+    EXPECT_TRUE(near(colour_at(inks, 540, 230), blue, 24));
 }
 
 TEST_F(KnownPictures, ColoursComeThroughAsTheScreenCanShowThem) {
@@ -304,8 +309,8 @@ TEST_F(KnownPictures, CaptionsAndTutorialAreTheTeachersInCodePage437) {
 }
 
 TEST_F(KnownPictures, SaysWhatItDidAndHowToInstallIt) {
-    EXPECT_NE(made.errors.find("image 1 of 7: wide.png"), std::string::npos) << made.errors;
-    EXPECT_NE(made.errors.find("image 7 of 7: shades.png"), std::string::npos);
+    EXPECT_NE(made.errors.find("image 1 of 8: wide.png"), std::string::npos) << made.errors;
+    EXPECT_NE(made.errors.find("image 8 of 8: inks.jpg"), std::string::npos);
     EXPECT_NE(made.output.find("KNOWN.QVL, KNOWN.SET, KNOWN.QPL and KNOWN.TUT"), std::string::npos) << made.output;
     EXPECT_NE(made.output.find("./SLIDEINS.EXE IN:KNOWN"), std::string::npos);
     EXPECT_EQ(std::count(made.output.begin(), made.output.end(), '\n'), 1);
