@@ -38,7 +38,7 @@ sanitized:
 # The benchmarks; qvlslides' needs its anchors and photographs first.
 bench: build
 	./scripts/bench-deps.sh $(BUILD)/bench-photos
-	for b in $(BUILD)/benchmarks/*; do $$b; done
+	for b in $(BUILD)/benchmarks/*_bench_*; do $$b || exit 1; done
 
 # A fresh copy of the package in build/demo, started there.
 demo: deps build

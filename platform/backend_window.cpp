@@ -333,28 +333,31 @@ constexpr const char* geometry_setting = "QVL_WINDOW_GEOMETRY";
 // The PC speaker's bell: the BIOS divisor 533h of the 1.19 MHz timer.
 constexpr double bell_hertz = 1193182.0 / 0x533;
 constexpr double bell_seconds = 0.2;
-// A program busy drawing still has its window answered this often.
+// A program busy drawing still has its window answered this often, and
+// a change it keeps drawing on without waiting is shown after this long.
 constexpr double event_look_seconds = 0.05;
-// After this many frame slots without a change a polling program rests:
-// it is looked at every resting_stride frames (6: 10 times a second at 60 Hz).
-constexpr int still_frames_before_resting = 30;
-constexpr int resting_stride = 6;
+// Once the screen has stood still this long, a program polling the
+// keyboard is woken only every resting_seconds (a key still wakes it at
+// once): about three times a second.
+constexpr double still_seconds_before_resting = 0.5;
+constexpr double resting_seconds = 0.3;
 
 struct WindowState {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     Frame frame;
-    uint64_t shown_generation = 0;  // vga::settled_generation() of the frame shown
-    uint64_t looked_at = 0;         // vga::generation() when the screen was last looked at
-    bool shown_any = false;         // a frame of the emulated screen was converted
-    bool redraw = false;            // the window needs the frame again (exposed, resized)
-    bool pending = false;           // a change waits for the next frame slot
-    int still_frames = 0;           // frame slots in a row that found nothing new to show
+    uint64_t shown_generation = 0;   // vga::settled_generation() of the frame shown
+    uint64_t looked_at = 0;          // vga::generation() when the screen was last looked at
+    bool shown_any = false;          // a frame of the emulated screen was converted
+    bool redraw = false;             // the window needs the frame again (exposed, resized)
+    bool pending = false;            // a change waits for the next frame slot
+    uint64_t opened_generation = 0;  // vga::generation() when the window opened
     uint64_t frames_converted = 0;
     double frame_seconds = 1.0 / 60;
     Clock::time_point last_frame{};
     Clock::time_point last_look{};
-    Clock::time_point last_key{};
+    Clock::time_point pending_since{};  // when the change now waiting was first seen
+    Clock::time_point last_change{};    // a change was last shown, or a key came
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* x_display = nullptr;  // SDL's X connection, when on X
     ::Window x_window = 0;         // and the window there
@@ -543,7 +546,7 @@ void deliver(const keyboard::Key& key) {
     if (key.empty()) return;
     keyboard::post_key(key);
     state.keys_came = true;
-    state.last_key = Clock::now();
+    state.last_change = Clock::now();
 }
 
 // Right Alt is AltGr on many layouts, and SDL on X reports AltGr as right
@@ -662,20 +665,17 @@ void handle_waiting_events() {
 
 // A round of SDL's event pump costs a dozen calls into Xlib and the kernel.
 // On X the connection itself tells whether anything came, so a waiting
-// program asks it first, sleeping up to `ms` in poll(). SDL is pumped
-// anyway now and then, and often just after a key (an input method's text
-// may follow it on a connection of its own).
+// program sleeps in poll() on it, up to `ms`: a key wakes it at once, the
+// program clock (the timeout) otherwise. Elsewhere SDL waits the same way.
 bool events_may_have_come(int ms) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-    if (seconds_since(state.last_look) >= 0.25 || seconds_since(state.last_key) < 1.0) {
-        if (ms > 0) SDL_Delay(static_cast<Uint32>(std::min(ms, 10)));
-        return true;
-    }
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (state.x_display != nullptr) {
         if (XEventsQueued(state.x_display, QueuedAlready) > 0) return true;
         pollfd connection{ConnectionNumber(state.x_display), POLLIN, 0};
-        return poll(&connection, 1, ms) != 0;
+        // A wait that ran its time pumps SDL too, for what it keeps on
+        // other connections (an input method's text).
+        return poll(&connection, 1, ms) != 0 || ms > 0;
     }
 #endif
     SDL_Event event;
@@ -688,14 +688,22 @@ void look_for_events() {
 }
 
 // The event wait is where a waiting program sleeps.
-void wait_for_events(int ms) {
-    if (events_may_have_come(std::max(ms, 1))) handle_waiting_events();
+void wait_for_events(double seconds) {
+    int ms = static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000.0));
+    if (events_may_have_come(ms)) handle_waiting_events();
 }
 
 double until_next_frame() { return state.frame_seconds - seconds_since(state.last_frame); }
 
 // Something was written since the screen was last looked at.
 bool written() { return !state.shown_any || vga::generation() != state.looked_at; }
+
+// Whether a frame has anything to show: the window shows nothing until
+// the program has drawn something (no blank frame before its first screen).
+bool something_to_show() {
+    if (!state.shown_any && vga::generation() == state.opened_generation) return false;
+    return state.redraw || state.pending || written();
+}
 
 // A frame slot has come with something to show, perhaps: the screen is
 // looked at, and drawn only when it settled on something new (a change
@@ -704,26 +712,27 @@ bool written() { return !state.shown_any || vga::generation() != state.looked_at
 void frame_slot() {
     state.pending = false;
     if (state.redraw || !state.shown_any || vga::settled_generation() != state.shown_generation) {
-        state.still_frames = 0;
+        state.last_change = Clock::now();
         draw_frame();
         return;
     }
-    ++state.still_frames;
     state.looked_at = vga::generation();
     state.last_frame = Clock::now();
 }
 
+// While the program works without waiting, what it draws is held back
+// until it waits (for a key or for the clock), so that a key's whole
+// change comes in one frame; only a program drawing on for longer than
+// event_look_seconds has its screen shown meanwhile.
 void window_present() {
     if (state.window == nullptr) return;
     if (seconds_since(state.last_look) >= event_look_seconds) look_for_events();
-    if (!written() && !state.redraw) return;
-    // At most one frame per refresh of the display; the change left over is
-    // shown by the next present or when the program waits.
-    if (until_next_frame() > 0) {
+    if (!something_to_show()) return;
+    if (!state.pending) {
         state.pending = true;
-        return;
+        state.pending_since = Clock::now();
     }
-    frame_slot();
+    if (seconds_since(state.pending_since) >= event_look_seconds && until_next_frame() <= 0) frame_slot();
 }
 
 void window_pump(double seconds) {
@@ -734,33 +743,31 @@ void window_pump(double seconds) {
                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
     look_for_events();
     for (;;) {
-        if ((state.pending || state.redraw) && until_next_frame() <= 0) frame_slot();
+        if (something_to_show() && until_next_frame() <= 0) frame_slot();
         // A close ends the wait at once; the program ends at its wait.
         if (state.keys_came || state.end_came) return;
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
-        double wait = left;
-        if (state.pending || state.redraw) wait = std::min(wait, std::max(until_next_frame(), 0.0));
-        wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
+        if (something_to_show()) left = std::min(left, std::max(until_next_frame(), 0.0));
+        wait_for_events(left);
     }
 }
 
+// A read of the keyboard found nothing. What the program drew since the
+// last poll is shown at the next frame slot; with nothing to show the
+// next look is a frame away, and once the screen has stood still a while,
+// resting_seconds away, so that a program polling the keyboard in a loop
+// costs next to nothing. A key ends the wait at once either way.
 void window_next_frame() {
     if (state.window == nullptr) return;
     state.keys_came = false;
-    // Nothing to show: the next look is a whole frame away. A screen that
-    // stood still for a while is looked at every few frames only, so that
-    // a program polling the keyboard in a loop costs next to nothing; a key
-    // still ends the wait at once.
-    const bool to_show = written() || state.redraw || state.pending;
-    double wait = to_show ? std::max(until_next_frame(), 0.0) : state.frame_seconds;
-    if (state.still_frames >= still_frames_before_resting) wait += (resting_stride - 1) * state.frame_seconds;
-    wait_for_events(static_cast<int>(std::ceil(wait * 1000.0)));
-    if (written() || state.redraw || state.pending) {
-        if (until_next_frame() <= 0) frame_slot();
-    } else if (!state.keys_came) {
-        ++state.still_frames;
-    }
+    double wait = state.frame_seconds;
+    if (something_to_show())
+        wait = std::max(until_next_frame(), 0.0);
+    else if (seconds_since(state.last_change) >= still_seconds_before_resting)
+        wait = resting_seconds;
+    wait_for_events(wait);
+    if (something_to_show() && until_next_frame() <= 0) frame_slot();
 }
 
 // ALSA tells of a missing or failing sound card on stderr, from its own
@@ -938,6 +945,29 @@ bool start_video() {
     return false;
 }
 
+// SDL connects to the D-Bus session bus when its video starts (to keep the
+// screen saver off). Where no session bus runs, D-Bus would try to start
+// one (a dbus-launch for every program, every hand-off): then the address
+// is given as one that is not there, so SDL goes on without, at once. The
+// setting is taken back afterwards: the programs started later decide
+// the same for themselves.
+bool session_bus_reachable() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return false;
+    std::error_code ignored;
+    return std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ignored);
+}
+
+bool without_starting_a_session_bus(bool (*start)()) {
+    if (session_bus_reachable()) return start();
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
+    bool started = start();
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    return started;
+}
+
 // OpenGL on a software rasteriser (Mesa's llvmpipe or softpipe) costs a
 // hundred MiB and a thread per core to put a 640x480 picture on the
 // screen, where SDL's own software renderer needs a few MiB and no thread.
@@ -1019,7 +1049,8 @@ bool window_open() {
     window_close();
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    if (!start_video()) return false;
+    bool started = without_starting_a_session_bus(start_video);
+    if (!started) return false;
     Geometry g = opening_geometry();
     state.windowed = g;
     state.scale = scale_setting();
@@ -1054,8 +1085,11 @@ bool window_open() {
     note_windowed_geometry();
     if (g.fullscreen) toggle_fullscreen();
     SDL_StartTextInput();
+    // The first frame is the program's first screen, at once.
     state.last_frame = Clock::now() - std::chrono::seconds(1);
-    draw_frame();
+    state.last_change = Clock::now();
+    state.opened_generation = vga::generation();
+    state.looked_at = state.opened_generation;
     return true;
 }
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/dos_text.h"
+#include "shared/tutorial.h"
 #include "tools/slide_picture.h"
 #include "tools/slideset_writer.h"
 
@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t most_images = pictures::directory_entries;
-constexpr size_t tutorial_line_length = slideset::tutorial_record_length - 2;
+constexpr size_t tutorial_line_length = tutorial::line_length;
 constexpr size_t settings_line_length = slideset::settings_record_length - 2;
 
 void usage(std::FILE* to) {
@@ -227,9 +227,9 @@ std::optional<Failure> read_tutorial(const std::string& path, std::vector<std::s
     if (!read_text(path, text, error)) return Failure{error};
     const std::vector<std::string> lines = split_lines(text);
     for (size_t n = 1; n <= lines.size(); ++n) {
-        if (n > static_cast<size_t>(slideset::tutorial_records))
+        if (n > static_cast<size_t>(tutorial::records))
             return Failure{path + ":" + std::to_string(n) + ": the tutorial holds at most " +
-                           std::to_string(slideset::tutorial_records) + " lines"};
+                           std::to_string(tutorial::records) + " lines"};
         std::string line;
         if (auto f = in_code_page(path, n, lines[n - 1], line)) return f;
         if (line.size() > tutorial_line_length)

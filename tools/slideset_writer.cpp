@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "shared/tutorial.h"
+
 namespace slideset_writer {
 namespace {
 
@@ -74,7 +76,7 @@ bool make_files(const Slideset& s, std::vector<File>& files, std::string& error)
         error = "settings: " + error;
         return false;
     }
-    if (!text_records(s.tutorial, slideset::tutorial_record_length, slideset::tutorial_records, tutorial, error)) {
+    if (!tutorial::file_of(s.tutorial, tutorial, error)) {
         error = "tutorial: " + error;
         return false;
     }
