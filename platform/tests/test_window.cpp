@@ -779,8 +779,24 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     ASSERT_FALSE(window.empty());
     send_keys(window, "alt+Return");
     shown->pump(0.5);
-    // Full screen, and the place and size to come back to.
+    // Full screen, and the place and size to come back to. Without a
+    // window manager the window itself covers the display, and goes back.
     EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,1,0");
+    EXPECT_TRUE(wait_until(
+        [&] {
+            shown->pump(0.05);
+            return geometry_of(window) == "0,0,1280,1024";
+        },
+        5))
+        << geometry_of(window);
+    send_keys(window, "alt+Return");
+    EXPECT_TRUE(wait_until(
+        [&] {
+            shown->pump(0.05);
+            return geometry_of(window) == "10,20,700,500";
+        },
+        5))
+        << geometry_of(window);
     shown->close();
     EXPECT_EQ(shown->handoff(), "");
 
