@@ -36,7 +36,7 @@ sanitized:
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) -LE fuzz
 
 bench: build
-	for b in $(BUILD)/benchmarks/*; do $$b; done
+	for b in $(BUILD)/benchmarks/*_bench_*; do $$b || exit 1; done
 
 # A fresh copy of the package in build/demo, started there.
 demo: deps build

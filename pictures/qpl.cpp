@@ -154,15 +154,78 @@ struct Memory {
 // they go to display memory; room for a last run of 256 beyond the row.
 std::array<uint8_t, 0x10000 + 264> row_bytes;
 
-// `count` bytes of `value` at `to`, where 8 bytes beyond may be written:
-// most runs are short, and a store of 8 is cheaper than a call of memset.
-inline void repeat(uint8_t* to, uint8_t value, size_t count) {
-    if (count <= 8) {
-        const uint64_t eight = 0x0101010101010101ULL * value;
-        std::memcpy(to, &eight, 8);
-    } else {
-        std::memset(to, value, count);
+// Runs are written with plain 8- and 16-byte stores: most runs are short,
+// and a long one's memset would be compiled to `rep stosq`, which is slow
+// to start on many processors.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+
+inline void store8(uint8_t* to, uint8_t value) {
+    const uint64_t eight = 0x0101010101010101ULL * value;
+    std::memcpy(to, &eight, 8);
+}
+inline void store16(uint8_t* to, Bytes16 sixteen) { std::memcpy(to, &sixteen, 16); }
+
+// A run of `count` (16 or more) at `to`, never written past its end:
+// 32 bytes a step, the last step ending where the run ends.
+inline void fill_long(uint8_t* to, uint8_t value, size_t count) {
+    const Bytes16 sixteen = Bytes16{} + value;
+    uint8_t* const end = to + count;
+    for (; end - to > 32; to += 32) {
+        store16(to, sixteen);
+        store16(to + 16, sixteen);
     }
+    if (end - to > 16) store16(to, sixteen);
+    store16(end - 16, sixteen);
+}
+
+// A run of `count` at `to`, never written past its end.
+inline void fill_exact(uint8_t* to, uint8_t value, size_t count) {
+    if (count >= 16) {
+        fill_long(to, value, count);
+    } else if (count >= 8) {
+        store8(to, value);
+        store8(to + count - 8, value);
+    } else {
+        for (size_t i = 0; i < count; ++i) to[i] = value;
+    }
+}
+
+// `count` bytes of `value` at `to`, where 8 bytes beyond may be written.
+inline void repeat(uint8_t* to, uint8_t value, size_t count) {
+    if (count <= 8)
+        store8(to, value);
+    else
+        fill_exact(to, value, count);
+}
+
+// Decodes the run pairs of a row of `width` bytes straight into `to`
+// (display memory): a run's stores may reach past it as far as the row's
+// end, where the next runs write over them. Returns past the last pair.
+const uint8_t* runs_into(uint8_t* to, size_t width, const uint8_t* p) {
+    uint8_t* const end = to + width;
+    // With 16 bytes of room, a short run is one store.
+    while (end - to >= 16) {
+        size_t count = p[0] ? p[0] : 256;
+        const uint8_t value = p[1];
+        p += 2;
+        if (count <= 8) {
+            store8(to, value);
+        } else {
+            count = std::min(count, static_cast<size_t>(end - to));
+            fill_exact(to, value, count);
+        }
+        to += count;
+    }
+    while (to < end) {
+        const size_t count = std::min<size_t>(p[0] ? p[0] : 256, static_cast<size_t>(end - to));
+        if (end - to >= 8 && count <= 8)
+            store8(to, p[1]);
+        else
+            fill_exact(to, p[1], count);
+        to += count;
+        p += 2;
+    }
+    return p;
 }
 
 Memory memory_of(const ModeEntry& m) {
@@ -211,8 +274,9 @@ struct ByteRow {
 // display memory, else byte by byte as the offsets wrap and leave it.
 // Merges a row's first and last byte, decoded in place over `first_old`
 // and `last_old`, under the row's masks.
-void merge_edges(const ByteRow& row, uint8_t* to, size_t count, uint8_t first_old, uint8_t last_old) {
-    if (!row.masked) return;
+inline void merge_edges(const ByteRow& row, uint8_t* to, size_t count, uint8_t first_old, uint8_t last_old) {
+    // All bits of both masks (a picture of whole bytes) merge nothing.
+    if (!row.masked || (row.left & row.right) == 0xFF) return;
     if (count == 1) {
         const uint8_t mask = row.left & row.right;
         to[0] = static_cast<uint8_t>((first_old & ~mask) | (to[0] & mask));
@@ -268,20 +332,8 @@ bool decode_byte_row(Reader& in, const ByteRow& row) {
             // Straight into display memory: a short run's 8-byte store may
             // only reach bytes that later runs of the row write again.
             const uint8_t first_old = to[0], last_old = to[width - 1];
-            uint8_t* const begin = to;
-            uint8_t* const end = to + width;
-            const uint8_t* p = in.p;
-            while (to < end) {
-                const size_t count = std::min<size_t>(p[0] ? p[0] : 256, static_cast<size_t>(end - to));
-                if (count <= 8 && end - to >= 8)
-                    repeat(to, p[1], count);
-                else
-                    std::memset(to, p[1], count);
-                to += count;
-                p += 2;
-            }
-            in.p = p;
-            merge_edges(row, begin, width, first_old, last_old);
+            in.p = runs_into(to, width, in.p);
+            merge_edges(row, to, width, first_old, last_old);
             return true;
         }
         uint8_t* to = row_bytes.data();
@@ -365,6 +417,23 @@ bool decode_nibble_row(Reader& in, const NibbleRow& row) {
     }
     // Every run gives whole pairs of pixels: runs start on a byte of colours.
     int covered = 0;
+    // With room for a pair per byte of colours, the pairs need no look at
+    // the parcel's end: runs are written whole, past the row's end into
+    // the spare room, and only the row's pixels are used.
+    const size_t colour_bytes = static_cast<size_t>(width + 1) / 2;
+    if (width > 0 && in.has(2 * colour_bytes)) {
+        uint8_t* to = row_bytes.data();
+        uint8_t* const end = to + colour_bytes;
+        const uint8_t* p = in.p;
+        while (to < end) {
+            const size_t count = p[0] ? p[0] : 256;
+            repeat(to, p[1], count);
+            to += count;
+            p += 2;
+        }
+        in.p = p;
+        covered = width;
+    }
     while (covered < width) {
         if (!in.has(2)) {
             put_nibble_row(row, row_bytes.data(), covered);
@@ -404,8 +473,8 @@ bool decode_parcel(const uint8_t* bytes, size_t size, int rows, Position& at, co
                     if (!decode_nibble_row(in, {memory, offset, first, s16(h.x2 - h.x1) + 1})) return false;
                     ++at.j;
                 } else {
-                    set_register(graphics_index, read_map_select, static_cast<uint8_t>(at.plane));
-                    set_register(sequencer_index, map_mask, static_cast<uint8_t>(1 << at.plane));
+                    // set_register of read map select and map mask, in one call.
+                    vga::select_plane(static_cast<uint8_t>(at.plane));
                     uint16_t offset = static_cast<uint16_t>(h.start_offset + at.j * m.bytes_per_row);
                     if (!decode_byte_row(in, {memory, offset, h.row_width, h.left_mask, h.right_mask, true}))
                         return false;

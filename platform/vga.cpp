@@ -414,6 +414,13 @@ void out_port(uint16_t port, uint8_t value) {
     }
 }
 
+void select_plane(uint8_t plane) {
+    state.gc_index = gc_read_map;
+    state.gc[gc_read_map] = plane;
+    state.seq_index = seq_map_mask;
+    state.seq[seq_map_mask] = uint8_t(1u << (plane & 7));
+}
+
 uint8_t in_port(uint16_t port) {
     switch (port) {
         case 0x3C4: return state.seq_index;
@@ -551,8 +558,16 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
     } else {
         edge(0, first_byte_mask);
         if (map_mask == 0x0F) {
+            // In a run the same colours come byte after byte: packed once.
+            uint32_t four = 0, packed = packed_at(0);
+            std::memcpy(&four, aligned, 4);
             for (size_t b = 1; b + 1 < bytes; ++b) {
-                const uint32_t packed = packed_at(b);
+                uint32_t next = 0;
+                std::memcpy(&next, aligned + 4 * b, 4);
+                if (next != four) {
+                    four = next;
+                    packed = packed_at(b);
+                }
                 planes[0][b] = uint8_t(packed);
                 planes[1][b] = uint8_t(packed >> 8);
                 planes[2][b] = uint8_t(packed >> 16);

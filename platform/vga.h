@@ -79,6 +79,11 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
 // loads them, and the row counts as changed. nullptr in any other state,
 // or when the row is not in one piece of memory.
 uint8_t* plain_row(uint32_t address, size_t count);
+// Selects one plane for the CPU's reads and writes as the four port writes
+// out_port(3CEh, 4), out_port(3CFh, plane), out_port(3C4h, 2),
+// out_port(3C5h, 1 << plane) do, in one call: read map select, then the
+// map mask, and the index registers left pointing at them.
+void select_plane(uint8_t plane);
 // For tests: off sends the block transfers down the byte-by-byte path.
 void set_fast_paths(bool on);
 

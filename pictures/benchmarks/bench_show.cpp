@@ -1,16 +1,25 @@
 // Showing a busy full-screen picture of mode 12 in each layout, beside the
-// anchors it is judged by, so that the ratios read in one run:
-//   PlainRunLengthLoop  the byte-row record's run pairs memset straight into
-//                       four plane arrays (what a show cannot beat);
-//   Memcpy              copying the four planes of one screen;
-//   PcxLoad             SDL2_image reading the same picture as a 16-colour
-//                       PCX file from memory (a common loader of the kind).
-// Each show also reports its time over the plain loop's (x_loop) and the
-// PCX loader's time over its own (pcx_over_show), measured in the same run.
+// anchors it is judged by, so that the ratios read in one run. The picture
+// is laid out as a photograph is: a sky of long runs, a textured field and
+// foliage of lone bytes, a sun, a house and a road of long runs again.
+//   PcxRunLengthLoop   the standard PCX-style run-length loop: the same
+//                      picture's PCX bytes decoded into four plane arrays
+//                      (a count byte C0h | n and its value, else a byte);
+//   Memcpy             copying the four planes of one screen;
+//   PcxLoad            SDL2_image reading the same picture as a 16-colour
+//                      PCX file from memory (a common loader of the kind);
+//   QplRunPairLoop     the picture's own byte-row record decoded by a loop
+//                      that sets each two-byte run pair with memset straight
+//                      into four planes (no edges, no adapter): the format's
+//                      own floor, a second figure.
+// Each show also reports its time over the PCX loop's (x_pcx_loop), over
+// the run-pair loop's (x_pair_loop) and the PCX loader's time over its own
+// (pcx_over_show), measured in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -32,14 +41,33 @@ using namespace pictures;
 
 constexpr int width = 640, height = 480, bytes_per_row = 80;
 
-// Stripes of 16 pixels across, bands of 8 lines down: two-byte runs in
-// every plane row, 16 colours.
+// A small deterministic hash: the texture of the field and the leaves.
+uint32_t hash(int x, int y) {
+    auto h = static_cast<uint32_t>(x) * 0x9E3779B1u ^ static_cast<uint32_t>(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return h ^ (h >> 12);
+}
+
+// The scene, colour by colour of the standard 16.
+uint8_t scene_at(int x, int y) {
+    const int horizon = 200 + static_cast<int>(24.0 * std::sin(x / 70.0));
+    const int sun_dx = x - 500, sun_dy = y - 70;
+    if (sun_dx * sun_dx + sun_dy * sun_dy < 40 * 40) return 14;
+    if (y < horizon) return y < 60 ? 1 : y < 120 ? 9 : 11;  // the sky's bands
+    if (x >= 80 && x < 240 && y >= horizon + 10 && y < horizon + 130)
+        return (x - 80) % 40 < 30 && (y - horizon) % 50 > 20 ? 8 : 4;                   // a house's wall and windows
+    if (x >= 380 && x < 470 && y < 400) return (hash(x / 2, y / 2) & 3) == 0 ? 10 : 2;  // a tree's leaves
+    if (y > 420) return x > 250 && x < 390 ? 7 : 6;                                     // the road, the verge
+    return (hash(x, y) & 7) == 0 ? 10 : 2;                                              // the field
+}
+
 Image busy_picture() {
     Image img;
     img.width = width;
     img.height = height;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) img.pixels.push_back(static_cast<uint8_t>((x / 16 + y / 8) % 16));
+        for (int x = 0; x < width; ++x) img.pixels.push_back(scene_at(x, y));
     return img;
 }
 
@@ -50,9 +78,11 @@ const std::vector<uint8_t>& record_of(Layout layout) {
     return record;
 }
 
-// The plain loop: every row record of the byte-row record into four
+using Planes = std::array<std::array<uint8_t, 38400>, 4>;
+
+// The run-pair loop: every row record of the byte-row record into four
 // planes, plane 3 first, runs as memset and literals as memcpy, no masks.
-void plain_loop(const std::vector<uint8_t>& record, std::array<std::array<uint8_t, 38400>, 4>& planes) {
+void run_pair_loop(const std::vector<uint8_t>& record, Planes& planes) {
     PictureHeader h = parse_header(std::span<const uint8_t, header_size>(record.data(), header_size));
     const uint8_t* p = record.data() + header_size + (h.has_palette() ? palette_block_size : 0);
     int plane = 3, line = 0;
@@ -82,7 +112,6 @@ void plain_loop(const std::vector<uint8_t>& record, std::array<std::array<uint8_
     }
 }
 
-#ifdef QVL_HAVE_PCX_LOADER
 // The picture as a 16-colour PCX: four bit planes per line, run-length
 // encoded as PCX does (C0h | count, then the byte; bytes from C0h always
 // counted).
@@ -120,6 +149,31 @@ std::vector<uint8_t> pcx_of(const Image& img) {
     return out;
 }
 
+// The standard PCX-style run-length loop: each line's four planes in turn,
+// a byte of C0h and more counting the next byte's repeats.
+void pcx_loop(const std::vector<uint8_t>& pcx, Planes& planes) {
+    const uint8_t* p = pcx.data() + 128;
+    const uint8_t* const end_of_data = pcx.data() + pcx.size();
+    for (int y = 0; y < height; ++y) {
+        for (size_t plane = 0; plane < 4; ++plane) {
+            uint8_t* to = planes[plane].data() + y * bytes_per_row;
+            uint8_t* const end = to + bytes_per_row;
+            while (to < end && p < end_of_data) {
+                uint8_t byte = *p++;
+                if ((byte & 0xC0) == 0xC0) {
+                    size_t count = std::min<size_t>(byte & 0x3F, static_cast<size_t>(end - to));
+                    uint8_t value = *p++;
+                    for (size_t i = 0; i < count; ++i) to[i] = value;
+                    to += count;
+                } else {
+                    *to++ = byte;
+                }
+            }
+        }
+    }
+}
+
+#ifdef QVL_HAVE_PCX_LOADER
 void load_pcx(const std::vector<uint8_t>& pcx) {
     SDL_RWops* in = SDL_RWFromConstMem(pcx.data(), static_cast<int>(pcx.size()));
     SDL_Surface* surface = IMG_LoadPCX_RW(in);
@@ -148,19 +202,34 @@ double seconds_per_call(const std::function<void()>& work) {
     return best;
 }
 
-void BM_PlainRunLengthLoop(benchmark::State& state) {
-    std::array<std::array<uint8_t, 38400>, 4> planes{};
-    const auto& record = record_of(Layout::byte_row);
+const std::vector<uint8_t>& busy_pcx() {
+    static const std::vector<uint8_t> pcx = pcx_of(busy_picture());
+    return pcx;
+}
+
+void BM_PcxRunLengthLoop(benchmark::State& state) {
+    Planes planes{};
     for (auto _ : state) {
-        plain_loop(record, planes);
+        pcx_loop(busy_pcx(), planes);
         benchmark::ClobberMemory();
     }
+    state.counters["pcx_bytes"] = static_cast<double>(busy_pcx().size());
+}
+
+void BM_QplRunPairLoop(benchmark::State& state) {
+    Planes planes{};
+    const auto& record = record_of(Layout::byte_row);
+    for (auto _ : state) {
+        run_pair_loop(record, planes);
+        benchmark::ClobberMemory();
+    }
+    state.counters["record_bytes"] = static_cast<double>(record.size());
 }
 
 void BM_Memcpy(benchmark::State& state) {
-    std::array<std::array<uint8_t, 38400>, 4> from{}, to{};
+    Planes from{}, to{};
     for (auto _ : state) {
-        for (int p = 0; p < 4; ++p) std::memcpy(to[p].data(), from[p].data(), 38400);
+        for (size_t p = 0; p < 4; ++p) std::memcpy(to[p].data(), from[p].data(), 38400);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 4 * 38400);
@@ -168,8 +237,7 @@ void BM_Memcpy(benchmark::State& state) {
 
 #ifdef QVL_HAVE_PCX_LOADER
 void BM_PcxLoad(benchmark::State& state) {
-    const auto pcx = pcx_of(busy_picture());
-    for (auto _ : state) load_pcx(pcx);
+    for (auto _ : state) load_pcx(busy_pcx());
 }
 #endif
 
@@ -192,17 +260,22 @@ void show_full_screen(benchmark::State& state, Layout layout) {
 
     // The anchors, timed here so that the ratios come from one run.
     double show = seconds_per_call([] { benchmark::DoNotOptimize(qpl_show(800, 0, 0, 0, "FULL\0")); });
-    std::array<std::array<uint8_t, 38400>, 4> planes{};
-    const auto& byte_rows = record_of(Layout::byte_row);
-    double loop = seconds_per_call([&] {
-        plain_loop(byte_rows, planes);
+    Planes planes{};
+    double pcx = seconds_per_call([&] {
+        pcx_loop(busy_pcx(), planes);
         benchmark::ClobberMemory();
     });
-    state.counters["x_loop"] = show / loop;
+    const auto& byte_rows = record_of(Layout::byte_row);
+    double pairs = seconds_per_call([&] {
+        run_pair_loop(byte_rows, planes);
+        benchmark::ClobberMemory();
+    });
+    state.counters["x_pcx_loop"] = show / pcx;
+    state.counters["x_pair_loop"] = show / pairs;
 #ifdef QVL_HAVE_PCX_LOADER
-    const auto pcx = pcx_of(busy_picture());
-    state.counters["pcx_over_show"] = seconds_per_call([&] { load_pcx(pcx); }) / show;
+    state.counters["pcx_over_show"] = seconds_per_call([&] { load_pcx(busy_pcx()); }) / show;
 #endif
+    state.counters["record_bytes"] = static_cast<double>(record.size());
     reset_library();
     files::reset();
     std::filesystem::current_path(previous);
@@ -212,7 +285,8 @@ void show_full_screen(benchmark::State& state, Layout layout) {
 void BM_ShowByteRow(benchmark::State& state) { show_full_screen(state, Layout::byte_row); }
 void BM_ShowNibble(benchmark::State& state) { show_full_screen(state, Layout::nibble); }
 
-BENCHMARK(BM_PlainRunLengthLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PcxRunLengthLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QplRunPairLoop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 #ifdef QVL_HAVE_PCX_LOADER
 BENCHMARK(BM_PcxLoad)->Unit(benchmark::kMicrosecond);

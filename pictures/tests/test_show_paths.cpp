@@ -53,7 +53,10 @@ std::vector<uint8_t> random_hand_record(std::mt19937& rng, bool nibble) {
             std::vector<std::pair<uint8_t, uint8_t>> pairs;
             int need = nibble ? (x2 - x1 + 2) / 2 : h.row_width;
             for (int covered = 0; covered < need;) {
-                uint8_t count = static_cast<uint8_t>(rng() % 4 == 0 ? 0 : 1 + rng() % 12);
+                // Short runs mostly; long ones (stored in wide steps) and
+                // runs of 256 (count 0), reaching past the row, now and then.
+                const unsigned kind = rng() % 8;
+                uint8_t count = static_cast<uint8_t>(kind < 2 ? 0 : kind < 4 ? 1 + rng() % 120 : 1 + rng() % 12);
                 pairs.emplace_back(count, static_cast<uint8_t>(rng()));
                 covered += count ? count : 256;
             }
