@@ -11,7 +11,7 @@ import sys
 
 # Lower layers first: a folder may include its own folder and those before it.
 LAYERS = [["platform"], ["shared", "pictures"], ["menu", "installer", "catalogue", "companions", "tools"],
-          ["testing", "fuzz", "package"]]
+          ["testing", "fuzz", "package", "launcher", "web"]]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -99,7 +99,7 @@ void read_psf1(ConsoleFont& font, const std::vector<uint8_t>& bytes) {
 std::optional<char32_t> next_utf8(const std::vector<uint8_t>& b, size_t& at) {
     uint8_t lead = b[at++];
     int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-    char32_t u = extra == 0 ? lead : lead & (0x3F >> extra);
+    char32_t u = extra == 0 ? lead : char32_t(lead & (0x3F >> extra));
     for (int i = 0; i < extra; ++i) {
         if (at >= b.size()) return std::nullopt;
         u = u << 6 | (b[at++] & 0x3F);

@@ -31,7 +31,7 @@ const std::set<std::string> package_files = [] {
     std::set<std::string> files{
         "QVLMENU.EXE", "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
         "KORVAN.QPL",  "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
-        "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
+        "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT", "qvlslides",
     };
 #if defined(QVL_HAVE_WINDOW)
     files.insert("qvlwindow.so");  // the window back end, loaded when a program opens its window
