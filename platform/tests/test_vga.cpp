@@ -388,7 +388,7 @@ void random_adapter(uint32_t seed, bool pixels) {
     if (picture_state) {
         write_mode(pixels ? 2 : 0);
         bit_mask(0xFF);
-        map_mask((rng() % 2) ? 0x0F : uint8_t(1 << (rng() % 4)));
+        map_mask(uint8_t((rng() % 2) ? 0x0F : 1 << (rng() % 4)));
         read_map(uint8_t(rng() % 4));
         if (rng() % 4 == 0) select(0x3CE, 3, byte());  // now and then a rotation or function
         if (rng() % 4 == 0) select(0x3CE, 1, byte());  // or set/reset
