@@ -8,7 +8,7 @@
 //                once (anchors/plain_sdl_window).
 //   FirstScreen  exec to the first screen presented in a window (QVL_SPEED=0,
 //                so no paced program time), and whether any frame before it
-//                was blank. Anchor: the plain SDL2 window's first frame.
+//                was blank.
 //   HandOff      in a window, a key that starts the next program to that
 //                program's first screen presented.
 //   HeadlessStart  a headless program starting the next in its place, exec
@@ -206,9 +206,14 @@ struct KeyFigures {
     int missed = 0;  // keys that brought no frame within a second
 };
 
-// Types `keys` keys at the given spacing into a settled window and times
-// each to its first damage; damage in the 80 ms after it counts as more
-// frames of the same key.
+// Damage this long after the last is another frame: a program presents at
+// most one frame a display refresh (60 Hz), and the rectangles of one
+// frame come together.
+constexpr double half_frame_ms = 8;
+
+// Types keys at the given spacing into a settled window and times each to
+// its first damage; damage in the 80 ms after it counts as more frames of
+// the same key.
 KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>& gaps) {
     KeyFigures figures;
     XSetInputFocus(watcher.display, window, RevertToParent, CurrentTime);
@@ -230,7 +235,7 @@ KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>&
                 first = ms_since(from);
                 until = Clock::now() + std::chrono::milliseconds(80);
                 frames = 1;
-            } else if (std::chrono::duration<double, std::milli>(Clock::now() - last).count() > 3) {
+            } else if (std::chrono::duration<double, std::milli>(Clock::now() - last).count() > half_frame_ms) {
                 ++frames;
             }
             last = Clock::now();
@@ -309,7 +314,7 @@ double first_screen_ms(Watcher& watcher, Window window, Clock::time_point from, 
     return -1;
 }
 
-void first_screen(benchmark::State& state, bool anchor) {
+void BM_FirstScreen(benchmark::State& state) {
     Watcher watcher;
     if (!server_ready(state, watcher)) return;
     std::vector<double> ms;
@@ -318,7 +323,7 @@ void first_screen(benchmark::State& state, bool anchor) {
         Subject subject;
         subject.dir = echo_dir("bench-first");
         auto from = Clock::now();
-        subject.start(anchor ? anchors / "plain_sdl_window" : subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
+        subject.start(subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
         Window window = watcher.mapped(10);
         double took = window != 0 ? first_screen_ms(watcher, window, from, blank_frames) : -1;
         if (took < 0) {
@@ -335,9 +340,6 @@ void first_screen(benchmark::State& state, bool anchor) {
     state.counters["slowest_ms"] = percentile(ms, 1.0);
     state.counters["blank_frames"] = blank_frames;
 }
-
-void BM_FirstScreen(benchmark::State& state) { first_screen(state, false); }
-void BM_FirstScreenAnchorPlainSdlWindow(benchmark::State& state) { first_screen(state, true); }
 
 void BM_HandOffInAWindow(benchmark::State& state) {
     Watcher watcher;
@@ -482,7 +484,6 @@ BENCHMARK(BM_KeyToFrameAnchorPlainSdlWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreen)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstScreenAnchorPlainSdlWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOffInAWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessStartInPlace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsEchoPolling)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
