@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test fuzz asan sanitized demo install bench clean format
+.PHONY: all build deps test fuzz asan sanitized demo install uninstall deb bench clean format
 
 all: build
 
@@ -47,6 +47,16 @@ install:
 	@if [ -z "$(DIR)" ]; then echo "usage: make install DIR=path" >&2; exit 2; fi
 	$(MAKE) build
 	./scripts/install.sh $(BUILD)/package "$(DIR)"
+
+# Takes the package's files out of DIR again, where you have not changed them.
+uninstall:
+	@if [ -z "$(DIR)" ]; then echo "usage: make uninstall DIR=path" >&2; exit 2; fi
+	$(MAKE) build
+	$(BUILD)/bin/qvlinstall --uninstall "$(DIR)" $(BUILD)/package
+
+# The Debian package build/quillovant_VERSION_ARCH.deb.
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

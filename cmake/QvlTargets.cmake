@@ -2,10 +2,11 @@
 # tests/test_*.cpp is a test executable of its own (so it builds alone), each
 # benchmarks/bench_*.cpp a benchmark.
 
-# qvl_add_tests(PREFIX LIBRARIES lib... [DEPENDS program...])
-# DEPENDS names the programs that the end-to-end tests run.
+# qvl_add_tests(PREFIX LIBRARIES lib... [DEPENDS program...] [PROPERTIES name value...])
+# DEPENDS names the programs that the end-to-end tests run; PROPERTIES are
+# set on every test found (a fixture they need, say).
 function(qvl_add_tests prefix)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;DEPENDS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   foreach(source ${sources})
     get_filename_component(name ${source} NAME_WE)
@@ -18,7 +19,11 @@ function(qvl_add_tests prefix)
     if(ARG_DEPENDS)
       add_dependencies(${target} ${ARG_DEPENDS})
     endif()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30)
+    if(ARG_PROPERTIES)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30 PROPERTIES ${ARG_PROPERTIES})
+    else()
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 30)
+    endif()
   endforeach()
 endfunction()
 

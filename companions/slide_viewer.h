@@ -1,7 +1,7 @@
 // QVLVIEW.EXE, the slide viewer that stands in for the simulator: shows the
-// pictures of the slideset installed in QVL_CTRL.DTA one at a time.
-// What a program's main() needs; the program's state and steps are in
-// slide_viewer_internal.h.
+// pictures of the slideset installed in QVL_CTRL.DTA one at a time, with
+// their tutorial texts in the mode the menu chose. What a program's main()
+// needs; the program's state and steps are in slide_viewer_internal.h.
 #pragma once
 
 namespace slide_viewer {

@@ -29,10 +29,6 @@ const std::string setup_file_name = std::string(path_prefix) + setup::file_name;
 // and takes back before it ends.
 constexpr long memory_taken_back = 40000;
 
-std::span<const uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 constexpr std::array setup_warning{
     "WARNING - CANT ESTABLISH SETUP CONDITIONS VIA FILE : qvlsetup.ini"sv,
     ""sv,
@@ -70,13 +66,15 @@ void prepare_setup_file() {
         error_trap::step(failed, files::close(file));
         error_trap::step(failed, files::open_random(file, setup_file_name, setup::record_length));
         if (count == 3) {
-            error_trap::step(failed, files::write_record(file, 1, bytes_of(setup::field(setup::called_from_self))));
+            error_trap::step(failed,
+                             files::write_record(file, 1, files::bytes_of(setup::field(setup::called_from_self))));
         } else {
             // Records beyond the third stay as they were: the file is
             // never shortened.
             const setup::Records defaults = setup::default_records();
             for (int n = 0; n < 3; ++n)
-                error_trap::step(failed, files::write_record(file, n + 1, bytes_of(defaults[static_cast<size_t>(n)])));
+                error_trap::step(failed,
+                                 files::write_record(file, n + 1, files::bytes_of(defaults[static_cast<size_t>(n)])));
         }
         error_trap::step(failed, files::close(file));
     }

@@ -51,10 +51,6 @@ std::string name_field_of(std::string_view text) { return dos_text::padded(text,
 
 std::string trimmed_name() { return std::string(dos_text::without_trailing_blanks(state.slideset_name)); }
 
-std::span<const uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 // Boxes of the panel animations: corners in single precision.
 void box(float x1, float y1, float x2, float y2, int colour) {
     screen::box(to_pixel(x1), to_pixel(y1), to_pixel(x2), to_pixel(y2), colour);
@@ -193,8 +189,8 @@ void store_choice() {
         state.menu_mode, dos_text::upper(dos_text::without_trailing_blanks(state.slideset_name)));
     const int file = setup::file_number;
     if (files::open_random(file, std::string(path_prefix) + setup::file_name, setup::record_length)) {
-        files::write_record(file, 2, bytes_of(mode_record));
-        files::write_record(file, 3, bytes_of(name_record));
+        files::write_record(file, 2, files::bytes_of(mode_record));
+        files::write_record(file, 3, files::bytes_of(name_record));
     }
     files::close(file);
 }

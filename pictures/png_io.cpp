@@ -1,4 +1,5 @@
-// PNG reading and writing for the picture writer, through libpng.
+// PNG reading for the picture writer, through libpng; the writing is the
+// platform's one PNG writer.
 #include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include "pictures/qpl_encoder.h"
+#include "platform/png_writer.h"
 
 namespace pictures {
 namespace {
@@ -49,7 +51,6 @@ void no_warnings(png_structp, png_const_charp) {}
     png_longjmp(png, 1);
 }
 void read_rows(png_structp png, png_infop info, FILE* file, Decoded& out);
-void write_rows(png_structp png, png_infop info, FILE* file, const Image& image, const std::vector<png_color>& colours);
 
 bool decode(FILE* file, Decoded& out) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out.why, quiet_error, no_warnings);
@@ -107,37 +108,6 @@ bool decode(FILE* file, Decoded& out) {
     for (png_uint_32 y = 0; y < out.height; ++y) out.rows[y] = out.data.data() + y * out.width * per_pixel;
     png_read_image(png, out.rows.data());
     png_read_end(png, nullptr);
-}
-
-bool encode(FILE* file, const Image& image, std::span<const Rgb> palette) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, no_warnings);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        return false;
-    }
-    std::vector<png_color> colours(palette.size());
-    for (size_t i = 0; i < palette.size(); ++i) colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    write_rows(png, info, file, image, colours);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-[[gnu::noinline]] void write_rows(png_structp png, png_infop info, FILE* file, const Image& image,
-                                  const std::vector<png_color>& colours) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, image.pixels.data() + static_cast<size_t>(y) * image.width);
-    png_write_end(png, nullptr);
 }
 
 }  // namespace
@@ -198,16 +168,9 @@ bool read_png(const std::string& path, std::span<const Rgb> palette, Image& imag
 }
 
 bool write_indexed_png(const std::string& path, const Image& image, std::span<const Rgb> palette, std::string& error) {
-    std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool ok = file && encode(file, image, palette);
-    if (file && std::fclose(file) != 0) ok = false;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + path;
-    }
-    return ok;
+    std::vector<png_writer::Colour> colours;
+    for (const Rgb& c : palette) colours.push_back({c[0], c[1], c[2]});
+    return png_writer::write_indexed(path, image.width, image.height, image.pixels, colours, error);
 }
 
 }  // namespace pictures

@@ -1,5 +1,7 @@
 #include "platform/backend.h"
 
+#include <utility>
+
 #ifdef QVL_HAVE_WINDOW
 #include <dlfcn.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@ const Backend headless_backend{
 };
 
 const Backend* in_use = &headless_backend;
+std::string window_title;
 
 #ifdef QVL_HAVE_WINDOW
 // The directory of the running program, where its window module lies.
@@ -58,6 +61,9 @@ const Backend* load_window_module() {
 }
 #endif
 }  // namespace
+
+void set_title(std::string title) { window_title = std::move(title); }
+const std::string& title() { return window_title; }
 
 const Backend& headless() { return headless_backend; }
 

@@ -50,6 +50,11 @@ const Backend* window();
 inline constexpr const char* window_module_name = "qvlwindow.so";
 inline constexpr const char* window_module_entry = "qvl_window_backend";
 
+// What the window is titled: the program's own name for itself, set by
+// programs::start before the back end opens.
+void set_title(std::string title);
+const std::string& title();
+
 // The one in use, chosen by programs::start; headless until then.
 const Backend& current();
 void use(const Backend& backend);

@@ -16,21 +16,25 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <poll.h>
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
+#include "platform/icon.h"
 #include "platform/snap.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#endif
 
 namespace backend {
 
@@ -139,31 +143,6 @@ keyboard::Key ctrl_character(SDL_Keycode keycode) {
     }
 }
 
-// Decodes one code point at `at`, moving on; malformed bytes give U+FFFD.
-char32_t next_code_point(const unsigned char*& at) {
-    unsigned char lead = *at++;
-    int more = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (more < 0) return 0xFFFD;
-    char32_t c = more == 0 ? lead : more == 1 ? (lead & 0x1F) : more == 2 ? (lead & 0x0F) : (lead & 0x07);
-    for (int i = 0; i < more; ++i) {
-        if ((*at & 0xC0) != 0x80) return 0xFFFD;
-        c = (c << 6) | (*at++ & 0x3F);
-    }
-    return c;
-}
-
-// Typed characters back to the code page: the printable part only, so that
-// text input can never smuggle in a control code.
-const std::unordered_map<char32_t, uint8_t>& cp437_of_unicode() {
-    static const std::unordered_map<char32_t, uint8_t> table = [] {
-        std::unordered_map<char32_t, uint8_t> made;
-        for (int c = 255; c >= 32; --c)
-            if (c != 127) made[cp437::unicode(static_cast<uint8_t>(c))] = static_cast<uint8_t>(c);
-        return made;
-    }();
-    return table;
-}
-
 bool parse_int(const char*& at, int& value) {
     char* end = nullptr;
     errno = 0;
@@ -213,35 +192,66 @@ std::optional<keyboard::Key> bios_key(SDL_Scancode scancode, SDL_Keycode keycode
 }
 
 std::string cp437_text(const char* utf8) {
-    std::string out;
-    if (utf8 == nullptr) return out;
-    const auto& table = cp437_of_unicode();
-    const auto* at = reinterpret_cast<const unsigned char*>(utf8);
-    while (*at != 0) {
-        auto found = table.find(next_code_point(at));
-        if (found != table.end()) out += static_cast<char>(found->second);
-    }
+    // The printable part only, so that text input can never smuggle in a
+    // control code; what the code page cannot hold is left out.
+    std::string out, ignored;
+    if (utf8 != nullptr) cp437::from_utf8(utf8, out, ignored, {cp437::Unheld::skip, true});
     return out;
 }
 
-SDL_Rect screen_rect(int out_w, int out_h, int screen_w, int screen_h) {
+SDL_Rect screen_rect(int out_w, int out_h, int screen_w, int screen_h, Scale scale) {
     if (out_w <= 0 || out_h <= 0 || screen_w <= 0 || screen_h <= 0) return {0, 0, 0, 0};
-    // The 4:3 picture one multiple of the screen makes.
+    // The 4:3 picture one multiple of the screen makes; every mode is shown
+    // at 4:3, whatever its number of lines.
     int box_w = screen_w, box_h = screen_w * 3 / 4;
-    int scale = std::min(out_w / box_w, out_h / box_h);
+    int multiple = std::min(out_w / box_w, out_h / box_h);
     int w, h;
-    if (scale >= 1) {
-        w = box_w * scale;
-        h = box_h * scale;
+    if (scale == Scale::integer && multiple >= 1) {
+        w = box_w * multiple;
+        h = box_h * multiple;
     } else if (static_cast<long>(out_w) * 3 <= static_cast<long>(out_h) * 4) {
         w = out_w;
-        h = out_w * 3 / 4;
+        h = static_cast<int>((static_cast<long>(out_w) * 3 + 2) / 4);
     } else {
         h = out_h;
-        w = out_h * 4 / 3;
+        w = static_cast<int>((static_cast<long>(out_h) * 4 + 1) / 3);
     }
-    (void)screen_h;  // every mode is shown at 4:3, whatever its number of lines
+    w = std::min(w, out_w);
+    h = std::min(h, out_h);
     return {(out_w - w) / 2, (out_h - h) / 2, w, h};
+}
+
+bool Enlargement::whole() const { return place.w == multiple_x * screen_w && place.h == multiple_y * screen_h; }
+
+Enlargement enlargement(int out_w, int out_h, int screen_w, int screen_h, Scale scale) {
+    Enlargement made;
+    made.place = screen_rect(out_w, out_h, screen_w, screen_h, scale);
+    if (made.place.w <= 0) return made;
+    made.multiple_x = std::max(1, made.place.w / screen_w);
+    made.multiple_y = std::max(1, made.place.h / screen_h);
+    made.screen_w = screen_w;
+    made.screen_h = screen_h;
+    return made;
+}
+
+std::vector<int> column_widths(const Enlargement& e, int screen_w) {
+    std::vector<int> widths(static_cast<size_t>(std::max(screen_w, 0)), 0);
+    if (screen_w <= 0 || e.place.w <= 0) return widths;
+    // An output pixel's centre, through the linear step back into the
+    // intermediate picture, and through the whole multiple to its column.
+    const double intermediate_w = static_cast<double>(e.multiple_x) * screen_w;
+    for (int x = 0; x < e.place.w; ++x) {
+        double at = (x + 0.5) * intermediate_w / e.place.w;
+        int column = std::clamp(static_cast<int>(at) / e.multiple_x, 0, screen_w - 1);
+        ++widths[static_cast<size_t>(column)];
+    }
+    return widths;
+}
+
+std::optional<Scale> parse_scale(const char* text) {
+    if (text == nullptr || *text == '\0' || std::strcmp(text, "sharp") == 0) return Scale::sharp;
+    if (std::strcmp(text, "integer") == 0) return Scale::integer;
+    return std::nullopt;
 }
 
 bool upload_frame(SDL_Renderer* renderer, Frame& frame) {
@@ -293,11 +303,14 @@ std::optional<Geometry> parse_geometry(const char* text) {
         if (i > 0 && *at++ != ',') return std::nullopt;
         if (!parse_int(at, *fields[i])) return std::nullopt;
     }
-    if (*at == ',') {
+    // Then the flags: full screen, maximised.
+    bool* flags[] = {&g.fullscreen, &g.maximised};
+    for (bool* flag : flags) {
+        if (*at != ',') break;
         ++at;
-        int flag = 0;
-        if (!parse_int(at, flag) || (flag != 0 && flag != 1)) return std::nullopt;
-        g.fullscreen = flag == 1;
+        int value = 0;
+        if (!parse_int(at, value) || (value != 0 && value != 1)) return std::nullopt;
+        *flag = value == 1;
     }
     if (*at != '\0') return std::nullopt;
     if (g.w < 32 || g.h < 32 || g.w > 16384 || g.h > 16384) return std::nullopt;
@@ -306,7 +319,8 @@ std::optional<Geometry> parse_geometry(const char* text) {
 
 std::string geometry_text(const Geometry& g) {
     char text[96];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d", g.x, g.y, g.w, g.h, g.fullscreen ? 1 : 0);
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d,%d", g.x, g.y, g.w, g.h, g.fullscreen ? 1 : 0,
+                  g.maximised ? 1 : 0);
     return text;
 }
 
@@ -348,8 +362,13 @@ struct WindowState {
     Clock::time_point last_change{};    // a change was last shown, or a key came
 #if defined(SDL_VIDEO_DRIVER_X11)
     Display* x_display = nullptr;  // SDL's X connection, when on X
+    ::Window x_window = 0;         // and the window there
 #endif
-    Geometry windowed;  // place and size when not full screen
+    Geometry windowed;  // place and size when neither full screen nor maximised
+    Scale scale = Scale::sharp;
+    // The intermediate picture of the enlargement (see draw_enlarged).
+    SDL_Texture* intermediate = nullptr;
+    int intermediate_w = 0, intermediate_h = 0;
     bool fullscreen = false;
     bool swallow_text = false;  // the key press just handled also sends its text
     // A right-Alt press held back until its text shows whether it was Alt
@@ -367,10 +386,90 @@ WindowState state;
 
 double seconds_since(Clock::time_point then) { return std::chrono::duration<double>(Clock::now() - then).count(); }
 
+// The widths of the window manager's frame on the left and at the top (its
+// title bar): nothing without a window manager. On X the manager's own
+// answer is read at once, so that a window just moved is measured right.
+void frame_extents(int& left, int& top) {
+    left = top = 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr && state.x_window != 0) {
+        Atom extents = XInternAtom(state.x_display, "_NET_FRAME_EXTENTS", True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (extents != 0 && XGetWindowProperty(state.x_display, state.x_window, extents, 0, 4, False, XA_CARDINAL,
+                                               &type, &format, &count, &after, &data) == Success) {
+            if (data != nullptr && format == 32 && count == 4) {
+                const auto* sides = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+                left = static_cast<int>(sides[0]);
+                top = static_cast<int>(sides[2]);
+            }
+            if (data != nullptr) XFree(data);
+            return;
+        }
+    }
+#endif
+    int bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(state.window, &top, &left, &bottom, &right) != 0) left = top = 0;
+}
+
+bool maximised() { return (SDL_GetWindowFlags(state.window) & SDL_WINDOW_MAXIMIZED) != 0; }
+
+// The place of the window's frame and the size of its inside, while it is
+// neither full screen nor maximised: what a hand-off carries, so that the
+// next window opens exactly there.
 void note_windowed_geometry() {
-    if (state.window == nullptr || state.fullscreen) return;
-    SDL_GetWindowPosition(state.window, &state.windowed.x, &state.windowed.y);
+    if (state.window == nullptr || state.fullscreen || maximised()) return;
+    int x = 0, y = 0, left = 0, top = 0;
+    SDL_GetWindowPosition(state.window, &x, &y);
+    frame_extents(left, top);
+    state.windowed.x = x - left;
+    state.windowed.y = y - top;
     SDL_GetWindowSize(state.window, &state.windowed.w, &state.windowed.h);
+}
+
+// The intermediate picture at the size asked for, made anew when that
+// changes; nullptr when the renderer cannot draw into a texture.
+SDL_Texture* intermediate_picture(int w, int h) {
+    if (state.intermediate != nullptr && state.intermediate_w == w && state.intermediate_h == h)
+        return state.intermediate;
+    if (state.intermediate != nullptr) SDL_DestroyTexture(state.intermediate);
+    state.intermediate = nullptr;
+    if (!SDL_RenderTargetSupported(state.renderer)) return nullptr;
+    state.intermediate = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (state.intermediate == nullptr) return nullptr;
+    SDL_SetTextureBlendMode(state.intermediate, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(state.intermediate, SDL_ScaleModeLinear);
+    state.intermediate_w = w;
+    state.intermediate_h = h;
+    return state.intermediate;
+}
+
+// The screen at its place in the window, in the two steps of enlargement:
+// the whole multiple with nearest pixels into the intermediate picture,
+// then the rest linearly. Without render targets the screen is filtered
+// straight to its place.
+void draw_enlarged() {
+    SDL_Texture* screen = state.frame.texture;
+    SDL_Texture* shown = screen;
+    int out_w = 0, out_h = 0;
+    SDL_GetRendererOutputSize(state.renderer, &out_w, &out_h);
+    Enlargement e = enlargement(out_w, out_h, state.frame.width, state.frame.height, state.scale);
+    if (screen != nullptr && !e.whole() && (e.multiple_x > 1 || e.multiple_y > 1)) {
+        SDL_Texture* middle = intermediate_picture(e.multiple_x * e.screen_w, e.multiple_y * e.screen_h);
+        if (middle != nullptr && SDL_SetRenderTarget(state.renderer, middle) == 0) {
+            SDL_SetTextureScaleMode(screen, SDL_ScaleModeNearest);
+            SDL_RenderCopy(state.renderer, screen, nullptr, nullptr);
+            SDL_SetRenderTarget(state.renderer, nullptr);
+            shown = middle;
+        }
+    }
+    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(state.renderer);
+    if (shown == nullptr) return;
+    if (shown == screen) SDL_SetTextureScaleMode(screen, e.whole() ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_RenderCopy(state.renderer, shown, nullptr, &e.place);
 }
 
 void draw_frame() {
@@ -384,28 +483,61 @@ void draw_frame() {
             ++state.frames_converted;
         }
     }
-    SDL_SetRenderDrawColor(state.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(state.renderer);
-    if (state.frame.texture != nullptr) {
-        int out_w = 0, out_h = 0;
-        SDL_GetRendererOutputSize(state.renderer, &out_w, &out_h);
-        SDL_Rect place = screen_rect(out_w, out_h, state.frame.width, state.frame.height);
-        // Whole multiples stay sharp; any other stretch (the text screen's
-        // 400 lines on a 4:3 picture, a small window) is smoothed.
-        bool whole = place.w % state.frame.width == 0 && place.h % state.frame.height == 0;
-        SDL_SetTextureScaleMode(state.frame.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_RenderCopy(state.renderer, state.frame.texture, nullptr, &place);
-    }
+    draw_enlarged();
     SDL_RenderPresent(state.renderer);
     state.last_frame = Clock::now();
     state.pending = false;
     state.redraw = false;
 }
 
+// Whether a window manager looks after the windows (on X: one announces
+// itself on the root window). Elsewhere the compositor always does.
+bool window_manager_present() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (state.x_display != nullptr) {
+        Atom check = XInternAtom(state.x_display, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == 0) return false;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = XGetWindowProperty(state.x_display, DefaultRootWindow(state.x_display), check, 0, 1, False,
+                                        XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                     data != nullptr && count == 1;
+        if (data != nullptr) XFree(data);
+        return found;
+    }
+#endif
+    return true;
+}
+
+// Without a window manager nobody answers a request for full screen: the
+// window itself is laid over the display it is on, and put back.
+bool cover_display(bool on) {
+    if (on) {
+        SDL_Rect bounds{};
+        int display = SDL_GetWindowDisplayIndex(state.window);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+        SDL_SetWindowPosition(state.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(state.window, bounds.w, bounds.h);
+        SDL_RaiseWindow(state.window);
+    } else {
+        SDL_SetWindowSize(state.window, state.windowed.w, state.windowed.h);
+        SDL_SetWindowPosition(state.window, state.windowed.x, state.windowed.y);
+    }
+    return true;
+}
+
 void toggle_fullscreen() {
-    if (!state.fullscreen) note_windowed_geometry();
     bool on = !state.fullscreen;
-    if (SDL_SetWindowFullscreen(state.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+    if (on) {
+        note_windowed_geometry();
+        state.windowed.maximised = maximised();
+    }
+    bool done = window_manager_present()
+                    ? SDL_SetWindowFullscreen(state.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0
+                    : cover_display(on);
+    if (done) {
         state.fullscreen = on;
         trace::event(on ? "fullscreen on" : "fullscreen off");
     }
@@ -488,6 +620,8 @@ void close_requested() {
     state.end_came = true;
 }
 
+void audio_device_removed(const SDL_AudioDeviceEvent& event);
+
 void handle(const SDL_Event& event) {
     switch (event.type) {
         // Closing the window ends the program at its next wait for a key,
@@ -508,11 +642,13 @@ void handle(const SDL_Event& event) {
                 default: break;
             }
             break;
+        case SDL_AUDIODEVICEREMOVED: audio_device_removed(event.adevice); break;
         case SDL_KEYDOWN: key_down(event.key); break;
         case SDL_TEXTINPUT: text_input(event.text.text); break;
         case SDL_RENDER_DEVICE_RESET:
             // The textures went with the device.
             state.frame.texture = nullptr;
+            state.intermediate = nullptr;
             state.shown_any = false;
             state.redraw = true;
             break;
@@ -636,8 +772,35 @@ void window_next_frame() {
     if (something_to_show() && until_next_frame() <= 0) frame_slot();
 }
 
+// ALSA tells of a missing or failing sound card on stderr, from its own
+// error handler, in SDL's search for a device and whenever a device fails.
+// The bell is a nicety: without a sound card it is silent, and says so to
+// nobody. The library is taken as SDL takes it, when it is there at all.
+void no_alsa_message(const char*, int, const char*, int, const char*, ...) {}
+
+void silence_alsa() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler != nullptr) set_handler(no_alsa_message);
+    // Kept loaded: SDL's own use of the library keeps the handler.
+}
+
+// A sound device that went away (unplugged, its server ended) leaves the
+// bell silent for the rest of the program, without a word.
+void audio_device_removed(const SDL_AudioDeviceEvent& event) {
+    if (event.iscapture != 0 || state.audio == 0 || event.which != state.audio) return;
+    SDL_CloseAudioDevice(state.audio);
+    state.audio = 0;
+}
+
 bool open_audio() {
     state.audio_tried = true;
+    silence_alsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = 44100;
@@ -675,6 +838,8 @@ std::string window_handoff() {
     note_windowed_geometry();
     Geometry carried = state.windowed;
     carried.fullscreen = state.fullscreen;
+    // Full screen hides whether it was maximised: it was, as it went.
+    carried.maximised = state.fullscreen ? state.windowed.maximised : maximised();
     return std::string(geometry_setting) + "=" + geometry_text(carried);
 }
 
@@ -701,6 +866,49 @@ Geometry first_geometry() {
     g.h = 480 * scale;
     g.x = g.y = SDL_WINDOWPOS_CENTERED;
     return g;
+}
+
+// Where the window opens: where the last program's was, as it was (on a
+// display that is still there), or centred at a size that suits the desktop.
+Geometry opening_geometry() {
+    Geometry g = first_geometry();
+    std::optional<Geometry> carried = parse_geometry(std::getenv(geometry_setting));
+    if (!carried) return g;
+    g.w = carried->w;
+    g.h = carried->h;
+    g.fullscreen = carried->fullscreen;
+    g.maximised = carried->maximised;
+    if (on_some_display(*carried)) {
+        g.x = carried->x;
+        g.y = carried->y;
+    }
+    return g;
+}
+
+Scale scale_setting() {
+    const char* text = std::getenv("QVL_SCALE");
+    std::optional<Scale> scale = parse_scale(text);
+    if (scale) return *scale;
+    std::fprintf(stderr, "QVL_SCALE must be sharp or integer, not \"%s\"; using sharp\n", text);
+    return Scale::sharp;
+}
+
+// The window's title: the program's own name for itself, given to
+// programs::start; the package's name when it gave none.
+std::string window_title() {
+    const std::string& title = backend::title();
+    return title.empty() ? "Quillovant" : title;
+}
+
+// The package's icon, rendered from its SVG at build time.
+void set_icon() {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!icon::rgba(pixels, w, h)) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(state.window, surface);
+    SDL_FreeSurface(surface);
 }
 
 // SDL's drivers that show nothing to anybody: a window there is no window.
@@ -855,6 +1063,7 @@ SDL_Renderer* make_renderer(SDL_Window* window) {
 
 void window_close() {
     release_frame(state.frame);
+    if (state.intermediate != nullptr) SDL_DestroyTexture(state.intermediate);
     if (state.audio != 0) SDL_CloseAudioDevice(state.audio);
     if (state.renderer != nullptr) SDL_DestroyRenderer(state.renderer);
     if (state.window != nullptr) SDL_DestroyWindow(state.window);
@@ -867,20 +1076,12 @@ bool open_window() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (!start_video()) return false;
-    Geometry g = first_geometry();
-    std::optional<Geometry> carried = parse_geometry(std::getenv(geometry_setting));
-    if (carried) {
-        g.w = carried->w;
-        g.h = carried->h;
-        g.fullscreen = carried->fullscreen;
-        if (on_some_display(*carried)) {
-            g.x = carried->x;
-            g.y = carried->y;
-        }
-    }
-    const char* title = program_invocation_short_name;
-    state.window = SDL_CreateWindow(title != nullptr && *title ? title : "Quillovant", g.x, g.y, g.w, g.h,
-                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    Geometry g = opening_geometry();
+    state.windowed = g;
+    state.scale = scale_setting();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (g.maximised) flags |= SDL_WINDOW_MAXIMIZED;
+    state.window = SDL_CreateWindow(window_title().c_str(), g.x, g.y, g.w, g.h, flags);
     if (state.window == nullptr) {
         std::fprintf(stderr, "window: %s\n", SDL_GetError());
         SDL_Quit();
@@ -889,8 +1090,10 @@ bool open_window() {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo system{};
     SDL_VERSION(&system.version);
-    if (SDL_GetWindowWMInfo(state.window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(state.window, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
         state.x_display = system.info.x11.display;
+        state.x_window = system.info.x11.window;
+    }
 #endif
     state.renderer = make_renderer(state.window);
     if (state.renderer == nullptr) {
@@ -899,6 +1102,7 @@ bool open_window() {
         return false;
     }
     SDL_SetWindowMinimumSize(state.window, 160, 120);
+    set_icon();
     SDL_DisplayMode display{};
     if (SDL_GetWindowDisplayMode(state.window, &display) == 0 && display.refresh_rate > 0)
         state.frame_seconds = 1.0 / display.refresh_rate;

@@ -65,42 +65,53 @@ std::string utf8(char32_t cp) {
     return out;
 }
 
-std::optional<uint8_t> code_of(char32_t code_point) {
+std::optional<uint8_t> code_of(char32_t code_point, bool printable_only) {
     // From 01h up, so that a blank is 20h rather than the NUL shown as one.
-    for (int c = 1; c < 256; ++c)
-        if (table[static_cast<size_t>(c)] == code_point) return static_cast<uint8_t>(c);
+    const int first = printable_only ? 0x20 : 1;
+    for (int c = first; c < 256; ++c)
+        if (table[static_cast<size_t>(c)] == code_point && !(printable_only && c == 0x7F))
+            return static_cast<uint8_t>(c);
     return std::nullopt;
 }
 
-bool from_utf8(std::string_view text, std::string& out, std::string& bad) {
+Character next_character(std::string_view text, size_t at) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const size_t size = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
+    if (size == 0 || at + size > text.size()) return {};
+    char32_t code_point = size == 1 ? lead : lead & (0xFFu >> (size + 1));
+    for (size_t k = 1; k < size; ++k) {
+        const auto next = static_cast<uint8_t>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return {};
+        code_point = (code_point << 6) | (next & 0x3Fu);
+    }
+    return {code_point, size};
+}
+
+bool from_utf8(std::string_view text, std::string& out, std::string& bad, Policy policy) {
     out.clear();
+    const bool refuse = policy.unheld == Unheld::refuse;
     for (size_t at = 0; at < text.size();) {
-        const auto lead = static_cast<uint8_t>(text[at]);
-        const size_t size = lead < 0x80                    ? 1
-                            : lead >= 0xC2 && lead <= 0xDF ? 2
-                            : lead >= 0xE0 && lead <= 0xEF ? 3
-                            : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                           : 0;
-        if (size == 0 || at + size > text.size()) {
-            bad = "a byte that is no UTF-8";
-            return false;
-        }
-        char32_t code_point = size == 1 ? lead : lead & (0xFF >> (size + 1));
-        for (size_t k = 1; k < size; ++k) {
-            const auto next = static_cast<uint8_t>(text[at + k]);
-            if ((next & 0xC0) != 0x80) {
+        const Character character = next_character(text, at);
+        if (!character.code_point) {
+            if (refuse) {
                 bad = "a byte that is no UTF-8";
                 return false;
             }
-            code_point = (code_point << 6) | (next & 0x3F);
+            at += character.length;
+            continue;
         }
-        std::optional<uint8_t> code = code_of(code_point);
-        if (!code) {
-            bad = "the character \"" + std::string(text.substr(at, size)) + "\"";
+        const std::optional<uint8_t> code = code_of(*character.code_point, policy.printable_only);
+        if (code) {
+            out.push_back(static_cast<char>(*code));
+        } else if (refuse) {
+            bad = "the character \"" + std::string(text.substr(at, character.length)) + "\"";
             return false;
         }
-        out.push_back(static_cast<char>(*code));
-        at += size;
+        at += character.length;
     }
     return true;
 }

@@ -9,10 +9,12 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/dos_text.h"
 #include "platform/trace.h"
+#include "platform/whole_file.h"
 
 namespace files {
 namespace {
@@ -72,6 +74,7 @@ Error from_errno(int error) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        case ELOOP:  // a link where a plain file stood a moment before
         case ETXTBSY: return Error::access_denied;
         case ENOSPC:
         case EFBIG:
@@ -163,13 +166,57 @@ OpenFile* open_slot(int number) {
     return file;
 }
 
-int open_fd(const std::string& name, int flags) { return ::open(name.c_str(), flags | O_CLOEXEC, 0666); }
+// Only a regular file is ever opened: a FIFO, a device, a directory or a
+// socket is a file that cannot be opened. The kind is looked at before the
+// open, so that no device is opened at all, and again on what was opened,
+// which is opened without waiting: a FIFO without a writer would hold the
+// program at its open forever.
+int open_fd(const std::string& name, int flags) {
+    struct stat entry {};
+    if (::stat(name.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    int fd = ::open(name.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
 
-// Opening an existing entry that is not a plain file (a directory) is
-// refused as DOS refuses it.
 bool plain_file(int fd) {
     struct stat info {};
     return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The package may stand in a directory that several people share: a
+// symbolic link is written through only when it leads to a file of this
+// same directory. The name to write a found entry under: the entry itself,
+// or for such a link the name of the file it leads to; "" for a link that
+// leads anywhere else (or nowhere), which is read through but never
+// written. Writes open that name without following a link, so a link
+// planted after this look never leads a write out of the directory.
+std::string name_to_write(const std::string& found) {
+    struct stat entry {};
+    if (::lstat(found.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return found;
+    char* resolved = ::realpath(found.c_str(), nullptr);
+    if (resolved == nullptr) return "";
+    std::string target(resolved);
+    std::free(resolved);
+    const size_t slash = target.rfind('/');
+    const std::string parent = slash == 0 ? "/" : target.substr(0, slash);
+    struct stat here {
+    }, there{};
+    if (::stat(".", &here) != 0 || ::stat(parent.c_str(), &there) != 0 || !same_entry(here, there)) return "";
+    return target.substr(slash + 1);
 }
 
 bool create_file(const std::string& name, std::string& created, int& fd) {
@@ -216,14 +263,17 @@ bool open_created(int number, const std::string& name, Mode mode, int record_len
 }
 
 // Random and byte access: a missing file is created empty; one that may
-// not be written is opened for reading only, and only its writes fail.
+// not be written (read-only, on a write-protected disc, or reached through
+// a link that leads out of the directory) is opened for reading only, and
+// only its writes fail.
 bool open_read_write(int number, std::string_view raw, Mode mode, int record_length) {
     std::string name;
     std::string found;
     if (!prepare_open(number, raw, name, found)) return false;
     if (found.empty()) return open_created(number, name, mode, record_length);
-    bool read_only = disc_protected() || file_protected(found);
-    int fd = read_only ? -1 : open_fd(found, O_RDWR);
+    const std::string writable = name_to_write(found);
+    bool read_only = writable.empty() || disc_protected() || file_protected(found);
+    int fd = read_only ? -1 : open_fd(writable, O_RDWR | O_NOFOLLOW);
     if (fd < 0) {
         int error = errno;
         if (!read_only && error != EACCES && error != EPERM && error != EROFS) return fail(from_errno(error));
@@ -360,14 +410,10 @@ bool open_output(int number, std::string_view raw) {
     std::string found;
     if (!prepare_open(number, raw, name, found)) return false;
     if (found.empty()) return open_created(number, name, Mode::output);
-    if (disc_protected() || file_protected(found)) return fail(Error::access_denied);
-    int fd = open_fd(found, O_WRONLY);
+    const std::string writable = name_to_write(found);
+    if (writable.empty() || disc_protected() || file_protected(found)) return fail(Error::access_denied);
+    int fd = open_fd(writable, O_WRONLY | O_NOFOLLOW);
     if (fd < 0) return fail(from_errno(errno));
-    // Emptied only once it is known to be a plain file.
-    if (!plain_file(fd)) {
-        ::close(fd);
-        return fail(Error::access_denied);
-    }
     if (::ftruncate(fd, 0) != 0) {
         Error error = from_errno(errno);
         ::close(fd);
@@ -529,9 +575,29 @@ bool remove(std::string_view raw) {
     struct stat info {};
     if (::stat(found.c_str(), &info) != 0) return fail(from_errno(errno));
     if (!S_ISREG(info.st_mode)) return fail(Error::access_denied);
+    // A link that leads out of the directory counts as a file that cannot
+    // be written, so it is not deleted either.
+    if (name_to_write(found).empty()) return fail(Error::access_denied);
     if (disc_protected() || (info.st_mode & S_IWUSR) == 0) return fail(Error::access_denied);
     if (::unlink(found.c_str()) != 0) return fail(from_errno(errno));
     trace::event("delete " + found);
+    return succeed();
+}
+
+bool write_whole(std::string_view raw, std::string_view bytes) {
+    std::string name;
+    if (!clean_name(raw, name)) return fail(Error::path_not_found);
+    std::string target = lookup(name);
+    if (target.empty()) target = upper(name);
+    if (has_fault(FaultKind::write, target)) return fail(Error::device_io);
+    if (disc_protected()) return fail(Error::access_denied);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0))
+        return fail(Error::access_denied);
+    errno = 0;
+    std::string reason;
+    if (!whole_file::write(target, bytes, reason)) return fail(errno != 0 ? from_errno(errno) : Error::device_io);
+    trace::event("write " + target);
     return succeed();
 }
 

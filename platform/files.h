@@ -5,7 +5,11 @@
 // reference is "not found": every file lives in the current directory.
 // A file without its owner-write bit is read-only and a directory without
 // it is a write-protected disc; both refuse writes, creation and deletion,
-// also for root. Every operation reports failure by its result and leaves
+// also for root. Only regular files are opened, and never with a wait: a
+// FIFO, a device or a directory is a file that cannot be opened. A symbolic
+// link is read through; it is written through (and deleted) only when it
+// leads to a file of the same directory, otherwise it counts as a file that
+// cannot be written. Every operation reports failure by its result and leaves
 // the reason in last_error(); programs build their error traps on that.
 #pragma once
 
@@ -52,10 +56,22 @@ bool write_record(int number, long record, std::span<const uint8_t> buffer);
 long read_bytes(int number, int64_t position, std::span<uint8_t> buffer);
 bool write_bytes(int number, int64_t position, std::span<const uint8_t> buffer);
 
+// A text's bytes as the writes above take them.
+inline std::span<const uint8_t> bytes_of(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
 // Text lines (carriage return and line feed, or line feed alone).
 bool read_line(int number, std::string& line);
 bool at_end(int number);
 bool write_line(int number, std::string_view line);
+
+// A whole file written at once, as a program saves a document: the bytes
+// go beside it and are renamed into its place, so the file is either all
+// new or as it was. A read-only file, a write-protected disc or a name
+// that is no plain file refuses it, as DOS refuses a write; a missing file
+// is made with its name in upper case. A "write:NAME" fault fails it.
+bool write_whole(std::string_view name, std::string_view bytes);
 
 bool close(int number);  // closing a file that is not open does nothing
 void close_all();

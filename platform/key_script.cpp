@@ -10,26 +10,7 @@
 namespace key_script {
 namespace {
 
-struct Named {
-    const char* name;
-    keyboard::Key key;
-};
-
 constexpr double longest_wait = 24 * 60 * 60;
-
-keyboard::Key extended(int scan) { return keyboard::Key{'\0', static_cast<char>(scan)}; }
-
-// Token names and the BIOS keys they stand for: the control keys, then
-// the extended keys of the keyboard's table.
-const std::vector<Named>& named_keys() {
-    static const std::vector<Named> table = [] {
-        std::vector<Named> t{{"Enter", "\r"}, {"Esc", "\x1b"}, {"Tab", "\t"}, {"Bksp", "\b"}};
-        for (const keyboard::ExtendedKey& key : keyboard::extended_keys)
-            if (key.name != nullptr) t.push_back({key.name, keyboard::extended(key.plain)});
-        return t;
-    }();
-    return table;
-}
 
 // The brace that closes the token opened at `open`, or text.size(). Only
 // {ahead TEXT} holds tokens of its own (and {{ and }} typed as braces), so
@@ -56,37 +37,27 @@ size_t closing_brace(std::string_view text, size_t open) {
 // ASCII is typed as the PC types it, its code page 437 code. Bytes that are
 // no UTF-8 stand for themselves (a script written in code page 437).
 bool typed_character(std::string_view text, size_t at, size_t& length, char& key, std::string& error) {
-    const auto lead = static_cast<uint8_t>(text[at]);
     length = 1;
     key = text[at];
-    if (lead < 0x80) return true;
-    const size_t size = lead >= 0xC2 && lead <= 0xDF   ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-    if (size == 0 || at + size > text.size()) return true;
-    char32_t code_point = lead & (0xFF >> (size + 1));
-    for (size_t k = 1; k < size; ++k) {
-        const auto next = static_cast<uint8_t>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return true;
-        code_point = (code_point << 6) | (next & 0x3F);
+    if (static_cast<uint8_t>(text[at]) < 0x80) return true;  // ASCII stands for itself
+    const cp437::Character character = cp437::next_character(text, at);
+    if (!character.code_point) return true;
+    // A control code is typed by {code N}, never by a character.
+    std::string typed, bad;
+    if (!cp437::from_utf8(text.substr(at, character.length), typed, bad, {cp437::Unheld::refuse, true})) {
+        error = bad + " is not in code page 437";
+        return false;
     }
-    for (int code = 0x80; code <= 0xFF; ++code) {
-        if (cp437::unicode(static_cast<uint8_t>(code)) == code_point) {
-            length = size;
-            key = static_cast<char>(code);
-            return true;
-        }
-    }
-    error = "the character \"" + std::string(text.substr(at, size)) + "\" is not in code page 437";
-    return false;
+    length = character.length;
+    key = typed[0];
+    return true;
 }
 
 // Parses plain characters and key tokens only (the contents of {ahead}).
 bool parse_keys(std::string_view text, std::vector<Item>& out, std::string& error, bool allow_commands);
 
 bool parse_command(std::string_view body, std::vector<Item>& out, std::string& error, bool allow_commands) {
-    for (const auto& named : named_keys()) {
+    for (const auto& named : keyboard::named_keys()) {
         if (body == named.name) {
             out.push_back({Kind::key, named.key, 0, {}, {}});
             return true;
@@ -112,7 +83,7 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
             return false;
         }
         keyboard::Key key =
-            word == "scan" ? extended(static_cast<int>(code)) : keyboard::Key(1, static_cast<char>(code));
+            word == "scan" ? keyboard::extended(static_cast<uint8_t>(code)) : keyboard::Key(1, static_cast<char>(code));
         out.push_back({Kind::key, key, 0, {}, {}});
         return true;
     }
@@ -193,20 +164,6 @@ std::optional<std::deque<Item>> parse(std::string_view text, std::string& error)
     return std::deque<Item>(items.begin(), items.end());
 }
 
-std::string token_of(const keyboard::Key& key) {
-    for (const auto& named : named_keys()) {
-        if (named.key == key) return "{" + std::string(named.name) + "}";
-    }
-    if (key == "{") return "{{";
-    if (key == "}") return "}}";
-    // Keys without a name of their own (Alt and Ctrl combinations, from a
-    // real keyboard): by their codes, so that they survive a start in place.
-    if (key.size() == 2 && key[0] == '\0') return "{scan " + std::to_string(static_cast<unsigned char>(key[1])) + "}";
-    if (key.size() == 1 && (static_cast<unsigned char>(key[0]) < 32 || static_cast<unsigned char>(key[0]) > 126))
-        return "{code " + std::to_string(static_cast<unsigned char>(key[0])) + "}";
-    return key;
-}
-
 std::string wait_token(double seconds) {
     // To the microsecond, as the clock goes over to the next program, in
     // the shortest text that reads back as that number.
@@ -219,13 +176,13 @@ std::string to_text(const std::deque<Item>& items) {
     std::string text;
     for (const auto& item : items) {
         switch (item.kind) {
-            case Kind::key: text += token_of(item.key); break;
+            case Kind::key: text += keyboard::token_of(item.key); break;
             case Kind::print_screen: text += "{PrtSc}"; break;
             case Kind::snap: text += "{snap " + item.name + "}"; break;
             case Kind::wait: text += wait_token(item.seconds); break;
             case Kind::ahead:
                 text += "{ahead ";
-                for (const auto& key : item.keys) text += token_of(key);
+                for (const auto& key : item.keys) text += keyboard::token_of(key);
                 text += "}";
                 break;
         }

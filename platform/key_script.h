@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/keys.h"
 
 namespace key_script {
 
@@ -32,8 +32,5 @@ std::string to_text(const std::deque<Item>& items);
 
 // "{wait S}" for what is left of a wait.
 std::string wait_token(double seconds);
-
-// A key as its script token: "a", "{Enter}", "{F10}", "{{".
-std::string token_of(const keyboard::Key& key);
 
 }  // namespace key_script

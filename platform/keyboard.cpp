@@ -8,7 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/key_script.h"
-#include "platform/programs.h"
+#include "platform/program_end.h"
 #include "platform/screen.h"
 #include "platform/snap.h"
 #include "platform/timer.h"
@@ -54,7 +54,7 @@ void run_instant_items() {
 
 // Every wait for a key starts here: an end asked for is carried out now.
 void end_if_requested() {
-    if (state.end_code) programs::end_program(*state.end_code);
+    if (state.end_code) programs::end_run(*state.end_code);
 }
 
 // Headless, a script used up at a wait without a time limit ends the
@@ -148,7 +148,7 @@ bool post_key(const Key& key) {
         return false;
     }
     state.buffer.push_back(key);
-    trace::event("key " + key_script::token_of(key));
+    trace::event("key " + keyboard::token_of(key));
     return true;
 }
 
@@ -161,6 +161,7 @@ void request_end(int code) {
 }
 
 bool end_requested() { return state.end_code.has_value(); }
+int requested_end_code() { return state.end_code.value_or(0); }
 
 Key read_key() {
     end_if_requested();
@@ -239,7 +240,7 @@ void load_typed_ahead(std::string_view text) {
 
 std::string typed_ahead() {
     std::string text;
-    for (const auto& key : state.buffer) text += key_script::token_of(key);
+    for (const auto& key : state.buffer) text += keyboard::token_of(key);
     return text;
 }
 

@@ -92,13 +92,14 @@ const char* cause_of(int error) {
 
 }  // namespace
 
-void start(int argc, char** argv, std::string_view program_name) {
+void start(int argc, char** argv, std::string_view program_name, std::string_view title) {
     state = ProgramState{};
     state.name = std::string(program_name);
     for (int i = 1; i < argc; ++i) {
         if (i > 1) state.tail += ' ';
         state.tail += argv[i];
     }
+    // Every setting is read here, once; the modules are given what they use.
     // A program started in place goes on with the clock of the one before.
     double start_clock = std::strtod(setting("QVL_CLOCK"), nullptr);
     timer::reset(start_clock > 0 && std::isfinite(start_clock) ? start_clock : 0.0, speed_setting());
@@ -107,25 +108,20 @@ void start(int argc, char** argv, std::string_view program_name) {
     trace::open(setting("QVL_TRACE"));
     files::reset();
     files::set_faults(setting("QVL_FAULTS"));
+    snap::set_directory(setting("QVL_SNAP_DIR"));
+    snap::snap_each_beep(setting("QVL_SNAP_AT_BEEP"));
+    set_exit_snap(setting("QVL_SNAP_AT_EXIT"));
     std::string error;
     if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
         std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
         std::exit(2);
     }
+    backend::set_title(std::string(title));
     backend::use(choose_backend());
     trace::event("start " + state.name);
 }
 
 std::string command_tail() { return state.tail; }
-
-void end_program(int code) {
-    // For automation: the screen a program leaves behind.
-    if (const char* snap_name = setting("QVL_SNAP_AT_EXIT"); *snap_name != '\0') snap::write(snap_name);
-    files::close_all();
-    trace::event("exit " + std::to_string(code));
-    backend::current().close();
-    std::exit(code);
-}
 
 namespace {
 
@@ -137,6 +133,9 @@ const char* start_failed(std::string_view name, const char* cause) {
 // Replaces this process with the named program; returns only when that
 // fails, with the cause.
 const char* exec_in_place(std::string_view name) {
+    // The run was ended on the way here (the window closed while the
+    // program drew or wrote): nothing more is started.
+    if (keyboard::end_requested()) end_run(keyboard::requested_end_code());
     trace::event("start-in-place " + std::string(name));
     std::string file = files::find(name);
     if (file.empty()) return start_failed(name, "file not found");

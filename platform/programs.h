@@ -5,16 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/program_end.h"
+
 namespace programs {
 
 // Every program's main() calls this first: it reads the settings, chooses
-// the back end, opens the trace and notes the program's name.
-void start(int argc, char** argv, std::string_view program_name);
+// the back end, opens the trace and notes the program's name (its file
+// name, as the trace and messages give it) and its title (what the user
+// knows it by: a window's title).
+void start(int argc, char** argv, std::string_view program_name, std::string_view title = {});
 
 std::string command_tail();  // the arguments joined with blanks
-
-// Normal end: every file closed, exit code `code`.
-[[noreturn]] void end_program(int code = 0);
 
 // Starts the named program (found in the current directory as a file name
 // is) in place of this one, with no arguments; the settings and what is

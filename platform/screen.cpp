@@ -8,7 +8,6 @@
 
 #include "platform/backend.h"
 #include "platform/font.h"
-#include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
@@ -29,6 +28,7 @@ struct ScreenState {
     // the next character or new line takes it to the next row.
     bool past_end = false;
     int colour = 7;
+    int background = 0;
 };
 ScreenState state;
 
@@ -68,7 +68,8 @@ void next_row() {
         scroll_up();
 }
 
-// The whole cell: the glyph in the text colour, everything else colour 0.
+// The whole cell: the glyph in the text colour, everything else in the
+// background colour.
 void draw_cell(int row, int column, uint8_t ch) {
     if (state.graphics) {
         const vga::ModeInfo& m = vga::mode();
@@ -77,13 +78,16 @@ void draw_cell(int row, int column, uint8_t ch) {
         for (int p = 0; p < 4; ++p) {
             uint8_t* plane = vga::plane(p);
             const bool lit = (state.colour >> p) & 1;
-            for (int r = 0; r < cell_height; ++r)
-                plane[first + size_t(r) * size_t(m.bytes_per_row)] = lit ? glyph[r] : 0;
+            const bool behind = (state.background >> p) & 1;
+            for (int r = 0; r < cell_height; ++r) {
+                const uint8_t ink = lit ? glyph[r] : 0;
+                plane[first + size_t(r) * size_t(m.bytes_per_row)] = uint8_t(ink | (behind ? ~glyph[r] : 0));
+            }
         }
     } else {
         uint8_t* cell = vga::memory(text_memory + uint32_t(((row - 1) * column_count + column - 1) * 2));
         cell[0] = ch;
-        cell[1] = uint8_t(state.colour);
+        cell[1] = uint8_t(state.colour | (state.background << 4));
     }
 }
 
@@ -167,6 +171,8 @@ int cursor_column() { return state.column; }
 
 void set_colour(int colour) { state.colour = colour & 15; }
 int colour() { return state.colour; }
+void set_background(int colour) { state.background = colour & (state.graphics ? 15 : 7); }
+int background() { return state.background; }
 
 void print(std::string_view text, bool new_line) {
     const long room = state.past_end ? 0 : column_count - state.column + 1;
@@ -296,23 +302,19 @@ void draw_block(const Block& block, int x, int y, bool inverted) {
     timer::charge_pixels(drawn);
 }
 
-// QVL_SNAP_AT_BEEP=NAME: each beep first writes the snap NAME1, NAME2, ...
-// of the screen the bell sounds over, which is what stays on it meanwhile.
 namespace {
-int beeps_snapped = 0;
+BeepObserver beep_observer = nullptr;
 }  // namespace
+
+void observe_beeps(BeepObserver observer) { beep_observer = observer; }
 
 void beep() {
     trace::event("beep");
-    if (const char* name = std::getenv("QVL_SNAP_AT_BEEP"); name != nullptr && *name != '\0')
-        snap::write(std::string(name) + std::to_string(++beeps_snapped));
+    if (beep_observer != nullptr) beep_observer();
     backend::current().bell();
     timer::advance(beep_seconds);
 }
 
-void reset() {
-    state = ScreenState{};
-    beeps_snapped = 0;
-}
+void reset() { state = ScreenState{}; }
 
 }  // namespace screen

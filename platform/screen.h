@@ -24,6 +24,10 @@ int cursor_row();
 int cursor_column();
 void set_colour(int colour);  // 0..15
 int colour();
+// What printing puts around each glyph: colour 0 unless set (0..15 on the
+// graphics screen, 0..7 on the text screen). A mode set makes it 0 again.
+void set_background(int colour);
+int background();
 
 // Bytes are code page 437. A text that does not fit in the rest of the row
 // starts at column 1 of the next row unless the cursor is at column 1; a
@@ -50,6 +54,10 @@ void draw_block(const Block& block, int x, int y, bool inverted = false);  // in
 // The console bell; the program waits while it sounds (0.2 s).
 inline constexpr double beep_seconds = 0.2;
 void beep();
+// Called at each beep before the bell sounds, while the screen shows what
+// it sounds over (the snap at each beep); nullptr for none. Kept by reset.
+using BeepObserver = void (*)();
+void observe_beeps(BeepObserver observer);
 
 // Resets the screen module to its state at program start.
 void reset();

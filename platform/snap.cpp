@@ -1,7 +1,5 @@
 #include "platform/snap.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/png_writer.h"
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
@@ -29,25 +28,52 @@ struct Cell {
     char colour;
 };
 
-Cell read_cell(const std::vector<uint8_t>& px, int width, int height, int row, int column) {
+// The glyph that shows in colour `ink` on everything else of the cell, or
+// -1. `colours` are the cell's pixels, row by row.
+int glyph_in(const std::array<uint8_t, font::glyph_height * cell_width>& colours, uint8_t ink) {
     std::array<uint8_t, font::glyph_height> rows{};
-    int ink = 0;
+    for (int r = 0; r < font::glyph_height; ++r)
+        for (int i = 0; i < cell_width; ++i)
+            if (colours[size_t(r * cell_width + i)] == ink) rows[size_t(r)] |= uint8_t(0x80 >> i);
+    return font::recognise(rows.data());
+}
+
+Cell cell_of(int ch, uint8_t ink) { return {font::utf8(uint8_t(ch)), "0123456789abcdef"[ink & 15]}; }
+
+// A glyph in one colour on colour 0, or failing that on one other colour
+// (text printed on a background): the colour with fewer pixels is taken
+// for the glyph's first, and colour 0 is the background first.
+Cell read_cell(const std::vector<uint8_t>& px, int width, int height, int row, int column) {
+    std::array<uint8_t, font::glyph_height * cell_width> colours{};
+    std::array<int, 256> count{};
+    int kinds = 0;
+    uint8_t first = 0, second = 0;
     for (int r = 0; r < font::glyph_height; ++r) {
         const int y = row * font::glyph_height + r;
         for (int i = 0; i < cell_width; ++i) {
             const int x = column * cell_width + i;
             const uint8_t c = (x < width && y < height) ? px[size_t(y) * size_t(width) + size_t(x)] : 0;
-            if (c == 0) continue;
-            if (ink != 0 && c != ink) return {not_a_glyph, '.'};
-            ink = c;
-            rows[r] |= uint8_t(0x80 >> i);
+            colours[size_t(r * cell_width + i)] = c;
+            if (count[c]++ != 0) continue;
+            if (++kinds > 2) return {not_a_glyph, '.'};
+            (kinds == 1 ? first : second) = c;
         }
     }
-    if (ink == 0) return {" ", '.'};
-    if (ink > 15) return {not_a_glyph, '.'};
-    const int ch = font::recognise(rows.data());
-    if (ch < 0) return {not_a_glyph, '.'};
-    return {font::utf8(uint8_t(ch)), "0123456789abcdef"[ink]};
+    if (kinds == 1 && first == 0) return {" ", '.'};
+    if (first > 15 || second > 15) return {not_a_glyph, '.'};
+    if (kinds == 1) {
+        const int ch = glyph_in(colours, first);
+        return ch < 0 ? Cell{not_a_glyph, '.'} : cell_of(ch, first);
+    }
+    uint8_t ink = count[first] <= count[second] ? first : second;
+    uint8_t behind = ink == first ? second : first;
+    if (ink == 0) std::swap(ink, behind);
+    int ch = glyph_in(colours, ink);
+    if (ch < 0) {
+        std::swap(ink, behind);
+        ch = glyph_in(colours, ink);
+    }
+    return ch < 0 ? Cell{not_a_glyph, '.'} : cell_of(ch, ink);
 }
 
 bool replace_file(const fs::path& target, const std::string& bytes) {
@@ -55,71 +81,21 @@ bool replace_file(const fs::path& target, const std::string& bytes) {
     return whole_file::write(target.string(), bytes, ignored);
 }
 
-void collect(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::string*>(png_get_io_ptr(png));
-    out->append(reinterpret_cast<const char*>(data), length);
-}
-
-void no_flush(png_structp) {}
-
-// Nothing that needs destroying lives between setjmp and the encoding.
-// Snaps are written often by the tests: a quick compression level and no
-// row filters keep them cheap, and the screens compress well regardless.
-bool encode_png(std::string& out, std::vector<png_bytep>& rows, int width, int height, bool indexed,
-                const std::vector<png_color>& palette) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, collect, no_flush);
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (indexed) png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
 // The colour numbers the screen shows, with the colours they show as
 // (black for all while the display refresh is off).
-bool indexed_png_bytes(std::string& out) {
+bool write_colour_numbers_png(const std::string& path) {
     std::vector<uint8_t> pixels;
     vga::indices(pixels);
-    const int width = vga::width(), height = vga::height();
     int colours = 16;
     for (uint8_t p : pixels) colours = std::max(colours, int(p) + 1);
-    std::vector<png_color> palette(size_t(colours), png_color{0, 0, 0});
+    std::vector<png_writer::Colour> palette(static_cast<size_t>(colours));
     if (vga::refresh_on())
         for (int i = 0; i < colours; ++i) {
             const uint32_t c = vga::rgb_of(uint8_t(i));
             palette[size_t(i)] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
         }
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) rows[size_t(y)] = &pixels[size_t(y) * size_t(width)];
-    return encode_png(out, rows, width, height, true, palette);
-}
-
-bool rgb_png_bytes(std::string& out) {
-    std::vector<uint32_t> colours;
-    vga::rgb(colours);
-    const int width = vga::width(), height = vga::height();
-    std::vector<uint8_t> bytes(size_t(width) * size_t(height) * 3);
-    for (size_t i = 0; i < colours.size(); ++i) {
-        bytes[i * 3] = uint8_t(colours[i] >> 16);
-        bytes[i * 3 + 1] = uint8_t(colours[i] >> 8);
-        bytes[i * 3 + 2] = uint8_t(colours[i]);
-    }
-    std::vector<png_bytep> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) rows[size_t(y)] = &bytes[size_t(y) * size_t(width) * 3];
-    return encode_png(out, rows, width, height, false, {});
+    std::string ignored;
+    return png_writer::write_indexed(path, vga::width(), vga::height(), pixels, palette, ignored);
 }
 
 }  // namespace
@@ -143,20 +119,40 @@ std::string screen_text() {
 }
 
 bool write_png(const std::string& path) {
-    std::string bytes;
-    return rgb_png_bytes(bytes) && replace_file(path, bytes);
+    std::vector<uint32_t> colours;
+    vga::rgb(colours);
+    std::vector<uint8_t> bytes(colours.size() * 3);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        bytes[i * 3] = uint8_t(colours[i] >> 16);
+        bytes[i * 3 + 1] = uint8_t(colours[i] >> 8);
+        bytes[i * 3 + 2] = uint8_t(colours[i]);
+    }
+    std::string ignored;
+    return png_writer::write_true_colour(path, vga::width(), vga::height(), bytes, ignored);
 }
 
-bool write_indexed_png(const std::string& path) {
-    std::string bytes;
-    return indexed_png_bytes(bytes) && replace_file(path, bytes);
+namespace {
+
+std::string snap_directory;
+std::string beep_snap_name;
+int beeps_snapped = 0;
+
+void snap_at_beep() { write(beep_snap_name + std::to_string(++beeps_snapped)); }
+
+}  // namespace
+
+void set_directory(std::string directory) { snap_directory = std::move(directory); }
+
+void snap_each_beep(std::string_view name) {
+    beep_snap_name = std::string(name);
+    beeps_snapped = 0;
+    screen::observe_beeps(name.empty() ? nullptr : snap_at_beep);
 }
 
 bool write(std::string_view name) {
-    const char* dir = std::getenv("QVL_SNAP_DIR");
-    const fs::path base = (dir != nullptr && *dir != '\0') ? fs::path(dir) : fs::path(".");
+    const fs::path base = snap_directory.empty() ? fs::path(".") : fs::path(snap_directory);
     const std::string stem(name);
-    bool written = write_indexed_png((base / (stem + ".png")).string());
+    bool written = write_colour_numbers_png((base / (stem + ".png")).string());
     written = replace_file(base / (stem + ".txt"), screen_text()) && written;
     trace::event("snap " + stem);
     // Said once, as the other settings do; the program runs on without its snaps.

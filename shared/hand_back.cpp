@@ -1,5 +1,7 @@
 #include "shared/hand_back.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "platform/files.h"
@@ -21,9 +23,13 @@ std::string without_trailing_zeros(std::string text) {
 }  // namespace
 
 bool read_existing_file(std::string_view name, std::string& bytes) {
+    return read_existing_start(name, INT64_MAX, bytes);
+}
+
+bool read_existing_start(std::string_view name, int64_t limit, std::string& bytes) {
     bytes.clear();
     if (files::find(name).empty() || !files::open_binary(reading_file, name)) return false;
-    int64_t length = files::length(reading_file);
+    int64_t length = std::min(files::length(reading_file), limit);
     bool ok = length >= 0;
     if (ok) {
         bytes.resize(static_cast<size_t>(length));
@@ -56,13 +62,17 @@ std::string tutorial_mode(const setup::Records& records) {
 }
 
 void notice(std::span<const std::string_view> lines, bool to_menu) {
+    notice_then(lines, to_menu ? "Press any key to return to the menu" : "Press any key to leave");
+}
+
+void notice_then(std::span<const std::string_view> lines, std::string_view prompt) {
     screen::select_text_mode();
     screen::set_colour(12);
     for (std::string_view line : lines) screen::print(line);
     screen::beep();
     screen::set_colour(15);
     screen::print("");
-    screen::print(to_menu ? "Press any key to return to the menu" : "Press any key to leave");
+    screen::print(prompt);
     keyboard::flush_keys(20);
     keyboard::get_key();
 }

@@ -6,15 +6,12 @@
 
 #include "platform/dos_text.h"
 #include "platform/files.h"
+#include "platform/programs.h"
 
 namespace setup {
 namespace {
 
 bool open_setup_file() { return files::open_random(file_number, file_name, record_length); }
-
-std::span<const uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 }  // namespace
 
@@ -66,7 +63,7 @@ bool read_setup_file(Records& records, bool& unusable) {
 bool write_record(int record, std::string_view text) {
     if (record < 1 || record > 3) return false;
     if (!open_setup_file()) return false;
-    bool written = files::write_record(file_number, record, bytes_of(field(text)));
+    bool written = files::write_record(file_number, record, files::bytes_of(field(text)));
     bool closed = files::close(file_number);
     return written && closed;
 }
@@ -86,6 +83,20 @@ void read_without_writing(Records& records, bool& unusable) {
 bool called_by_menu(const Records& records) { return record_contains(records[0], "=QVLMENU"); }
 
 bool started_by_hand(const Records& records) { return record_contains(records[0], "=SELF"); }
+
+namespace {
+
+void reset_caller() {
+    if (files::find(file_name).empty()) return;  // nothing is created
+    Records records;
+    bool unusable = true;
+    if (!read_setup_file(records, unusable) || !called_by_menu(records)) return;
+    write_record(1, called_from_self);
+}
+
+}  // namespace
+
+void reset_caller_when_run_ends() { programs::when_run_ends(reset_caller); }
 
 std::string mode_record(std::string_view mode) { return field(std::string(mode_key) + std::string(mode)); }
 

@@ -50,6 +50,14 @@ inline constexpr std::string_view called_from_menu = "CALLEDFROM=QVLMENU";
 bool called_by_menu(const Records& records);   // record 1 contains "=QVLMENU"
 bool started_by_hand(const Records& records);  // record 1 contains "=SELF"
 
+// Closing the window ends the package's run, not only the program: a
+// record 1 that says the menu called is set back to "CALLEDFROM=SELF" (the
+// menu's own value at its start), so that the next program started by
+// hand behaves as one. Only that record is written, whole; a file that is
+// missing or not of 3 records is left as it is. Every program calls this
+// at its start.
+void reset_caller_when_run_ends();
+
 // Record 2, the tutorial mode: "MENUMODE=" and NORMAL, CREATE or TEACH.
 inline constexpr std::string_view mode_key = "MENUMODE=";
 std::string mode_record(std::string_view mode);

@@ -4,6 +4,7 @@
 //   t            a timed wait of 2 seconds, then "woke 1" or "woke 0"
 //   d            the directory listing "DIR *.QVL /W |MORE"
 //   x            starts ECHO2.EXE in its place
+//   b            rings the bell
 //   Esc          ends with exit code 0
 // With QVL_ECHO_FLUSH set it first discards the keys typed ahead, as the
 // programs do before their key waits.
@@ -36,5 +37,6 @@ int main(int argc, char** argv) {
         }
         if (key == "d") command::run("DIR *.QVL /W |MORE");
         if (key == "x") programs::start_in_place("ECHO2.EXE");
+        if (key == "b") screen::beep();
     }
 }

@@ -74,6 +74,34 @@ inline fs::path scratch_dir(const std::string& label) {
     return made ? fs::path(made) : fs::path();
 }
 
+// Removes a scratch directory with everything in it, also one a test made
+// read-only (or whose files it made so).
+inline void remove_scratch(const fs::path& dir) {
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
+    for (auto& entry : fs::directory_iterator(dir, ignored))
+        fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove_all(dir, ignored);
+}
+
+// Removes the directory when the test ends.
+struct Cleanup {
+    fs::path dir;
+    explicit Cleanup(fs::path made) : dir(std::move(made)) {}
+    ~Cleanup() {
+        if (!dir.empty()) remove_scratch(dir);
+    }
+    Cleanup(const Cleanup&) = delete;
+    Cleanup& operator=(const Cleanup&) = delete;
+};
+
+// A scratch directory for one test, removed when the test ends.
+struct ScratchDir : Cleanup {
+    explicit ScratchDir(const std::string& label) : Cleanup(scratch_dir(label)) {}
+    const fs::path& path() const { return dir; }
+    fs::path operator/(const std::string& name) const { return dir / name; }
+};
+
 inline void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;

@@ -33,24 +33,7 @@ inline const fs::path built_library = fs::path(QVL_BIN_DIR) / "KORVAN.QPL";
 inline const fs::path built_text = fs::path(QVL_BIN_DIR) / "KORVAN.CAT";
 inline const fs::path menu_stand_in = fs::path(QVL_TEST_PROGRAM_DIR) / "qvl_menu_stand_in";
 
-// A scratch current directory for one test, removed with everything in it
-// when the test ends.
-class Scratch {
-  public:
-    explicit Scratch(const std::string& label) : dir_(testing_support::scratch_dir("catalogue-" + label)) {}
-    ~Scratch() {
-        std::error_code ignored;
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return dir_; }
-    fs::path operator/(const std::string& name) const { return dir_ / name; }
-
-  private:
-    fs::path dir_;
-};
+using Scratch = testing_support::ScratchDir;
 
 // Record r of the fixture catalogue: "R" and its number in three digits,
 // blanks, "#" as the 70th and last shown character, "~" as the 71st, which

@@ -10,6 +10,7 @@
 
 #include "shared/setup_file.h"
 #include "testing/run_program.h"
+#include "testing/snap_text.h"
 
 namespace companion_tests {
 
@@ -20,13 +21,7 @@ using testing_support::read_file;
 using Result = testing_support::Run;
 using testing_support::write_file;
 
-struct Scratch {
-    fs::path dir;
-    explicit Scratch(const std::string& label) : dir(testing_support::scratch_dir("companions-" + label)) {}
-    ~Scratch() { fs::remove_all(dir); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};
+using Scratch = testing_support::ScratchDir;
 
 // QVLMENU.EXE that only leaves the file menu-mark behind.
 inline void write_menu_stand_in(const fs::path& dir) {
@@ -39,14 +34,7 @@ inline void write_setup(const fs::path& dir, const std::string& caller, const st
     write_file(dir / "QVLSETUP.INI", setup::field(caller) + setup::field(mode) + setup::field(command_line));
 }
 
-// Row n (from 1) of a snap, without the blanks at its end.
-inline std::string row(const Result& run, const std::string& snap, int n) {
-    std::vector<std::string> rows = run.text(snap);
-    if (n < 1 || static_cast<size_t>(n) > rows.size()) return "<no row " + std::to_string(n) + ">";
-    std::string text = rows[static_cast<size_t>(n - 1)];
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testing_support::row;
 
 // The first row of a snap that holds `part`, or 0.
 inline int row_holding(const Result& run, const std::string& snap, const std::string& part) {

@@ -2,48 +2,16 @@
 // row, no slideset, a missing or damaged library, and the hand-back.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "companions/slide_viewer_internal.h"
+#include "companions/tests/slide_fixture.h"
 #include "companions/tests/support.h"
 #include "testing/snap_pixels.h"
-#include "tools/slideset_writer.h"
 
 namespace {
 
 using namespace companion_tests;
-
-const fs::path program = fs::path(QVL_BIN_DIR) / "QVLVIEW.EXE";
-
-// Slide n (from 1) of the fixture: a band of colour n + 1 across the top,
-// 64 pixels high, and colour 0 below.
-pictures::Image slide_image(int n) {
-    pictures::Image image;
-    image.width = 640;
-    image.height = 64;
-    image.pixels.assign(static_cast<size_t>(image.width * image.height), static_cast<uint8_t>(n + 1));
-    return image;
-}
-
-// The slideset TESTSET with three slides, captions for the first two, its
-// own palette in which colour c is red 4c, and its record installed.
-void write_slideset(const fs::path& dir, bool install = true) {
-    slideset_writer::Slideset s;
-    s.name = "TESTSET";
-    s.record = slideset::make_record("TESTSET.SET", "TESTSET.TUT", 1);
-    s.settings = {"SLIDESET=TESTSET", "CAPTION1=The first slide", "CAPTION2=The second slide"};
-    std::array<pictures::Rgb, 16> colours{};
-    for (int c = 0; c < 16; ++c) colours[static_cast<size_t>(c)] = {static_cast<uint8_t>(16 * c), 0, 0};
-    colours[15] = {255, 255, 255};
-    for (int n = 1; n <= 3; ++n) {
-        slideset_writer::Slide slide;
-        slide.name = "S" + std::to_string(n);
-        slide.picture.image = slide_image(n);
-        slide.picture.palette = slideset_writer::palette_block(colours);
-        s.slides.push_back(slide);
-    }
-    std::string error;
-    ASSERT_TRUE(slideset_writer::write(dir, s, error)) << error;
-    if (install) write_file(dir / "QVL_CTRL.DTA", std::string(s.record.begin(), s.record.end()));
-}
 
 TEST(SlideCaptions, ComeFromCaptionRecordsOfTheSettingsFile) {
     auto records = [](std::vector<std::string> lines) {
@@ -68,11 +36,10 @@ TEST(SlideCaptions, ComeFromCaptionRecordsOfTheSettingsFile) {
 TEST(SlideViewer, PagesThroughTheSlidesWithTheStatusRow) {
     Scratch scratch("view-pages");
     write_slideset(scratch.dir);
-    write_setup(scratch.dir, "CALLEDFROM=SELF", "MENUMODE=TEACH", "TEACH:ZIVANAT");
+    write_setup(scratch.dir, "CALLEDFROM=SELF");
     const std::set<std::string> before = files_in(scratch.dir);
-    Result run = testing_support::run_program(
-        program, scratch.dir,
-        "{snap first}{PgUp}{PgDn}{snap second}{PgDn}{snap third}{PgDn}{Home}{snap home}{End}{Esc}");
+    Result run = run_viewer(scratch.dir,
+                            "{snap first}{PgUp}{PgDn}{snap second}{PgDn}{snap third}{PgDn}{Home}{snap home}{End}{Esc}");
     EXPECT_EQ(run.exit_code, 0);
 
     const std::string trace = run.trace();
@@ -81,23 +48,55 @@ TEST(SlideViewer, PagesThroughTheSlidesWithTheStatusRow) {
     EXPECT_EQ(count_of(trace, "picture S3 0 0 shown"), 2);
     EXPECT_EQ(count_of(trace, " beep"), 2);  // PgUp on the first slide, PgDn on the last
 
+    // Caption and status share the row below the slide.
     EXPECT_EQ(row(run, "first", slide_viewer::status_row),
-              " TESTSET.SET  Slide 1 of 3  Mode: TEACH ZIVANAT                  PgUp PgDn  Esc");
-    EXPECT_EQ(row(run, "first", slide_viewer::caption_row), " The first slide");
-    EXPECT_EQ(row(run, "second", slide_viewer::caption_row), " The second slide");
-    EXPECT_EQ(row(run, "third", slide_viewer::caption_row), "");
-    EXPECT_NE(row(run, "third", slide_viewer::status_row).find("Slide 3 of 3"), std::string::npos);
+              " The first slide                                  TESTSET  Slide 1 of 3  NORMAL");
+    EXPECT_EQ(row(run, "second", slide_viewer::status_row).substr(0, 18), " The second slide ");
+    EXPECT_EQ(row(run, "third", slide_viewer::status_row),
+              "                                                  TESTSET  Slide 3 of 3  NORMAL");
     EXPECT_NE(row(run, "home", slide_viewer::status_row).find("Slide 1 of 3"), std::string::npos);
 
     // Each slide is drawn in its own colours: the band of slide 2 is colour
     // 3, which its palette makes red 48.
     testing_support::SnapPixels pixels = testing_support::read_snap((scratch.dir / "second.png").string());
     ASSERT_EQ(pixels.width, 640);
-    EXPECT_EQ(pixels.indices[10 * 640 + 100], 3);
-    EXPECT_EQ(pixels.indices[100 * 640 + 100], 0);
+    EXPECT_EQ(pixels.at(100, 10), 3);
+    EXPECT_EQ(pixels.at(100, 100), 0);
     EXPECT_EQ(pixels.palette[3], (std::array<uint8_t, 3>{12 * 255 / 63, 0, 0}));  // 48 kept to 6 bits
 
     EXPECT_EQ(files_in(scratch.dir), before);  // it writes nothing
+}
+
+TEST(SlideViewer, PresenterKeys) {
+    const struct {
+        const char* keys;
+        int slide;  // shown at the end, from 1
+        int beeps;
+    } cases[] = {
+        {"{Right}", 2, 0},         {" ", 2, 0},           {"{Enter}", 2, 0},  {"{PgDn}{PgDn}{PgDn}", 3, 1},
+        {"{End}{Left}", 2, 0},     {"{End}{Bksp}", 2, 0}, {"{Left}", 1, 1},   {"{End}{Home}", 1, 0},
+        {"3{Enter}", 3, 0},        {"2{Enter}", 2, 0},    {"4{Enter}", 1, 1}, {"0", 1, 1},
+        {"12{Bksp}{Enter}", 1, 0},  // 1, the digit taken back
+        {"3{Esc}{Right}", 2, 0},    // Esc takes the number back and stays
+        {"3{Right}", 2, 0},         // another key forgets the number and acts
+        {"{Up}{Down}x", 1, 0},      // keys with nothing to do
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Scratch scratch("view-keys");
+        write_slideset(scratch.dir);
+        Result run = run_viewer(scratch.dir, std::string(c.keys) + "{snap end}{Esc}");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(row(run, "end", slide_viewer::status_row).find("Slide " + std::to_string(c.slide) + " of 3"),
+                  std::string::npos)
+            << row(run, "end", slide_viewer::status_row);
+        EXPECT_EQ(count_of(run.trace(), " beep"), c.beeps);
+    }
+    // The number typed shows on the status row.
+    Scratch scratch("view-number");
+    write_slideset(scratch.dir);
+    Result run = run_viewer(scratch.dir, "2{snap typing}{Esc}{Esc}");
+    EXPECT_EQ(row(run, "typing", slide_viewer::status_row).substr(0, 16), " Go to slide 2_ ");
 }
 
 TEST(SlideViewer, TutorialModeOnTheStatusRow) {
@@ -105,23 +104,29 @@ TEST(SlideViewer, TutorialModeOnTheStatusRow) {
         std::string mode, command_line, shown;
     };
     const Case cases[] = {
-        {"MENUMODE=NORMAL", "COMMANDLINE=NONE", "Mode: NORMAL "},
-        {"MENUMODE=CREATE", "CREATE:ABC", "Mode: CREATE ABC "},
-        {"MENUMODE=TEACH", std::string("TEACH:") + std::string(8, '\0'), "Mode: TEACH (no slideset named)"},
+        {"MENUMODE=NORMAL", "COMMANDLINE=NONE", "Slide 1 of 3  NORMAL"},
+        {"MENUMODE=CREATE", "CREATE:TESTSET", "Slide 1 of 3  CREATE"},
+        {"MENUMODE=TEACH", "TEACH:testset", "Slide 1 of 3  TEACH"},  // a name as typed by hand
+        {"MENUMODE=TEACH", std::string("TEACH:") + std::string(8, '\0'), "NORMAL (TEACH names no slideset)"},
+        {"MENUMODE=CREATE", "COMMANDLINE=NONE", "NORMAL (CREATE names no slideset)"},
+        {"MENUMODE=teach", "TEACH:TESTSET", "NORMAL (no mode teach)"},
+        {"MENUMODE=CREATE", "CREATE:../TESTSET", "NORMAL (CREATE name unusable)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + " " + c.command_line);
         Scratch scratch("view-mode");
         write_slideset(scratch.dir);
+        write_file(scratch.dir / "TESTSET.TCH", tutorial_file({"SLIDE 1", "Mine"}));
         write_setup(scratch.dir, "CALLEDFROM=SELF", c.mode, c.command_line);
-        Result run = testing_support::run_program(program, scratch.dir, "{snap slide}{Esc}");
+        Result run = run_viewer(scratch.dir, "{snap slide}{Esc}");
         EXPECT_NE(row(run, "slide", slide_viewer::status_row).find(c.shown), std::string::npos)
             << row(run, "slide", slide_viewer::status_row);
     }
     // Without a setup file: the default mode, and no setup file made.
     Scratch scratch("view-no-setup");
     write_slideset(scratch.dir);
-    Result run = testing_support::run_program(program, scratch.dir, "{snap slide}{Esc}");
-    EXPECT_NE(row(run, "slide", slide_viewer::status_row).find("Mode: NORMAL"), std::string::npos);
+    Result run = run_viewer(scratch.dir, "{snap slide}{Esc}");
+    EXPECT_NE(row(run, "slide", slide_viewer::status_row).find("NORMAL"), std::string::npos);
     EXPECT_FALSE(fs::exists(scratch.dir / "QVLSETUP.INI"));
 }
 
@@ -132,12 +137,12 @@ TEST(SlideViewer, NoSlidesetOrNoUsableLibraryIsAClearNotice) {
         std::string first_line, second_line;
     };
     const Case cases[] = {
-        {"no control database", [](const fs::path& d) { write_slideset(d, false); },
+        {"no control database", [](const fs::path& d) { write_slideset(d, {.install = false}); },
          "No slideset is installed: QVL_CTRL.DTA is missing or holds no slideset.",
          "Install one with Slide Management on the menu (SLIDEINS.EXE)."},
         {"empty control database",
          [](const fs::path& d) {
-             write_slideset(d, false);
+             write_slideset(d, {.install = false});
              write_file(d / "QVL_CTRL.DTA", "");
          },
          "No slideset is installed: QVL_CTRL.DTA is missing or holds no slideset.", ""},
@@ -188,7 +193,7 @@ TEST(SlideViewer, NoSlidesetOrNoUsableLibraryIsAClearNotice) {
         write_setup(scratch.dir, "CALLEDFROM=SELF");
         const std::set<std::string> before = files_in(scratch.dir);
         const std::string control = read_file(scratch.dir / "QVL_CTRL.DTA");
-        Result run = testing_support::run_program(program, scratch.dir, "{snap notice}x");
+        Result run = run_viewer(scratch.dir, "{snap notice}x");
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(row(run, "notice", 1), c.first_line);
         if (!c.second_line.empty()) {
@@ -207,7 +212,7 @@ TEST(SlideViewer, ADamagedSlideIsSaidOnItsScreenAndTheOthersStillShow) {
     // Cut the library inside the last picture.
     std::string library = read_file(scratch.dir / "TESTSET.QPL");
     write_file(scratch.dir / "TESTSET.QPL", library.substr(0, library.size() - 100));
-    Result run = testing_support::run_program(program, scratch.dir, "{End}{snap damaged}{PgUp}{snap before}{Esc}");
+    Result run = run_viewer(scratch.dir, "{End}{snap damaged}{PgUp}{snap before}{Esc}");
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.trace().find("picture S3 0 0 failed"), std::string::npos);
     EXPECT_NE(run.trace().find("picture S2 0 0 shown"), std::string::npos);
@@ -228,10 +233,10 @@ TEST(SlideViewer, HandsBackToTheMenuWhenTheMenuStartedIt) {
     };
     for (const Case& c : cases) {
         Scratch scratch("view-back");
-        write_slideset(scratch.dir, c.installed);
+        write_slideset(scratch.dir, {.install = c.installed});
         write_menu_stand_in(scratch.dir);
         write_setup(scratch.dir, c.caller);
-        Result run = testing_support::run_program(program, scratch.dir, "{snap screen}{Esc}");
+        Result run = run_viewer(scratch.dir, "{snap screen}{Esc}");
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(fs::exists(scratch.dir / "menu-mark"), c.back_to_menu) << c.caller << c.installed;
         if (!c.installed) {
@@ -239,6 +244,123 @@ TEST(SlideViewer, HandsBackToTheMenuWhenTheMenuStartedIt) {
                       c.back_to_menu ? "Press any key to return to the menu" : "Press any key to leave");
         }
         EXPECT_EQ(run.trace().find("memory-take-back") != std::string::npos, c.installed);
+    }
+}
+
+TEST(SlideViewer, BlankKeysBlackTheScreenUntilAKeyThatDoesNothingElse) {
+    for (const std::string blank : {".", "b", "B"}) {
+        SCOPED_TRACE(blank);
+        Scratch scratch("view-blank");
+        write_slideset(scratch.dir);
+        Result run = run_viewer(scratch.dir, "{Right}{snap slide}" + blank + "{snap blank}{PgDn}{snap back}{Esc}");
+        EXPECT_EQ(run.exit_code, 0);
+        const auto shown = testing_support::read_snap((scratch.dir / "slide.png").string());
+        const auto blanked = testing_support::read_snap((scratch.dir / "blank.png").string());
+        const auto back = testing_support::read_snap((scratch.dir / "back.png").string());
+        for (const auto& colour : blanked.palette) EXPECT_EQ(colour, (std::array<uint8_t, 3>{0, 0, 0}));
+        EXPECT_EQ(back.indices, shown.indices);  // PgDn brought slide 2 back, not slide 3
+        EXPECT_EQ(back.palette, shown.palette);
+        EXPECT_EQ(count_of(run.trace(), "picture S3"), 0);
+    }
+}
+
+TEST(SlideViewer, StatusRowStandsInTheSlidesDarkestAndLightestColours) {
+    // Colour 0 white, colour 9 black, colour 4 the lightest but white.
+    std::array<pictures::Rgb, 16> colours{};
+    for (int c = 0; c < 16; ++c) colours[size_t(c)] = {120, 120, uint8_t(60 + c)};
+    colours[0] = {250, 250, 250};
+    colours[4] = {255, 255, 255};
+    colours[9] = {0, 0, 0};
+    Scratch scratch("view-colours");
+    write_slideset(scratch.dir, {.colours = colours});
+    Result run = run_viewer(scratch.dir, "{snap slide}{Esc}");
+    // The blanks there are cells of the ground's colour.
+    std::string status = row(run, "slide", slide_viewer::status_row);
+    for (size_t at; (at = status.find("\u2588")) != std::string::npos;) status.replace(at, 3, " ");
+    EXPECT_EQ(status.substr(0, 16), " The first slide");
+    EXPECT_EQ(status.substr(status.size() - 15), "1 of 3  NORMAL ");
+    EXPECT_EQ(run.colours("slide")[slide_viewer::status_row - 1][1], '4');
+    const auto pixels = testing_support::read_snap((scratch.dir / "slide.png").string());
+    EXPECT_EQ(pixels.at(0, 470), 9);    // the row's ground
+    EXPECT_EQ(pixels.at(300, 470), 9);  // between the caption and the status
+    // The slide above it is left as it is.
+    EXPECT_EQ(pixels.at(5, 5), 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace companion_tests;
+
+// The slide area of a magnified snap against the whole slide's: each pixel
+// is the slide's pixel under it, `zoom` by `zoom`, from (left, top).
+void expect_magnified(const testing_support::SnapPixels& whole, const testing_support::SnapPixels& shown, int zoom,
+                      int left, int top) {
+    int wrong = 0;
+    for (int y = 0; y < 464; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (shown.at(x, y) != whole.at(left + x / zoom, top + y / zoom)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "x" << zoom << " from " << left << "," << top;
+}
+
+std::string repeated(const std::string& keys, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += keys;
+    return all;
+}
+
+TEST(SlideViewer, TheMagnifierEnlargesWholePixelsAroundACentreTheArrowsMove) {
+    Scratch scratch("view-magnifier");
+    write_slideset(scratch.dir, {.pattern = true});
+    Result run = run_viewer(scratch.dir,
+                            "{snap whole}+{snap x2}{Right}{snap x2-right}+{snap x4}{Down}{Left}{Left}{snap x4-moved}"
+                            "+" +
+                                repeated("{Up}", 15) +
+                                "{snap x4-top}-{snap back-x2}-{snap back-x1}-"
+                                "++{PgDn}{snap next}{Esc}");
+    EXPECT_EQ(run.exit_code, 0);
+    auto snap = [&](const std::string& name) {
+        return testing_support::read_snap((scratch.dir / (name + ".png")).string());
+    };
+    const auto whole = snap("whole");
+    expect_magnified(whole, snap("x2"), 2, 160, 116);        // around the middle
+    expect_magnified(whole, snap("x2-right"), 2, 200, 116);  // an eighth of the view to the right
+    expect_magnified(whole, snap("x4"), 4, 280, 174);        // the same centre, closer
+    expect_magnified(whole, snap("x4-moved"), 4, 240, 188);
+    expect_magnified(whole, snap("x4-top"), 4, 240, 0);   // up to the slide's edge, no further
+    expect_magnified(whole, snap("back-x2"), 2, 160, 0);  // the centre kept inside the slide
+    EXPECT_EQ(snap("back-x1").indices, whole.indices);
+    EXPECT_NE(row(run, "x2", slide_viewer::status_row).find("Slide 1 of 3  NORMAL  x2"), std::string::npos);
+    EXPECT_NE(row(run, "x4", slide_viewer::status_row).find("NORMAL  x4"), std::string::npos);
+    EXPECT_EQ(row(run, "back-x1", slide_viewer::status_row).find("x2"), std::string::npos);
+    // Left and Right moved the centre, not the slide; PgDn still changes
+    // slides, and the next one comes whole.
+    EXPECT_EQ(count_of(run.trace(), "picture S1 0 0 shown"), 1);
+    EXPECT_NE(row(run, "next", slide_viewer::status_row).find("Slide 2 of 3  NORMAL"), std::string::npos);
+    EXPECT_EQ(row(run, "next", slide_viewer::status_row).find("x2"), std::string::npos);
+    // + at x4, Up at the top edge, - at x1.
+    EXPECT_EQ(count_of(run.trace(), " beep"), 3);
+}
+
+// A huge control database, settings file, tutorial or teacher's file (sparse,
+// made by truncate) costs no more than a small one: only the records used
+// are read.
+TEST(SlideViewer, HugeFilesAreReadOnlyAsFarAsTheirRecordsAreUsed) {
+    const std::uintmax_t huge = std::uintmax_t(100) << 30;  // 100 GiB
+    for (const std::string name : {"QVL_CTRL.DTA", "TESTSET.SET", "TESTSET.TUT", "TESTSET.TCH"}) {
+        SCOPED_TRACE(name);
+        Scratch scratch("view-huge");
+        write_slideset(scratch.dir);
+        write_file(scratch.dir / "TESTSET.TCH", tutorial_file({"SLIDE 1", "  Mine."}));
+        write_mode(scratch.dir, name == "TESTSET.TCH" ? "TEACH" : "NORMAL", "TESTSET");
+        std::error_code error;
+        fs::resize_file(scratch.dir / name, huge, error);
+        if (error) GTEST_SKIP() << "no sparse file of 100 GiB here: " << error.message();
+        Result run = run_viewer(scratch.dir, "t{snap text}{Esc}{Esc}");
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+        EXPECT_EQ(row(run, "text", 1), name == "TESTSET.TCH" ? " SLIDE 1" : " TESTSET - THE INTRODUCTION");
+        EXPECT_NE(row(run, "text", slide_viewer::status_row).find("The first slide"), std::string::npos);
     }
 }
 

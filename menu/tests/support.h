@@ -85,18 +85,7 @@ inline fs::path menu_dir(const std::string& label) {
     return dir;
 }
 
-// Removes the scratch directory when the test ends, also a read-only one.
-struct Cleanup {
-    fs::path dir;
-    ~Cleanup() {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (auto& entry : fs::directory_iterator(dir, ignored))
-            fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                            ignored);
-        fs::remove_all(dir, ignored);
-    }
-};
+using testing_support::Cleanup;
 
 inline Result run_menu(const fs::path& dir, const std::string& keys,
                        const std::map<std::string, std::string>& env = {}) {

@@ -14,6 +14,7 @@
 
 #include "shared/setup_file.h"
 #include "testing/run_program.h"
+#include "testing/window_suite.h"
 #include "testing/xvfb.h"
 
 namespace {
@@ -38,15 +39,7 @@ const std::set<std::string> package_files = [] {
     return files;
 }();
 
-struct Scratch {
-    fs::path dir;
-    explicit Scratch(const std::string& label) : dir(testing_support::scratch_dir("package-" + label)) {}
-    ~Scratch() {
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(dir, ignored);
-    }
-};
+using Scratch = testing_support::ScratchDir;
 
 std::set<std::string> names_in(const fs::path& dir) {
     std::set<std::string> names;
@@ -92,15 +85,6 @@ TEST(PackageDirectory, HoldsExactlyTheProgramsAndTheirFiles) {
     EXPECT_NE(guide.find("\r\n"), std::string::npos);
 }
 
-// Row n (from 1) of a snap's text, without the blanks at its end.
-std::string snap_row(const fs::path& snaps, const std::string& snap, int n) {
-    std::istringstream in(read_file(snaps / (snap + ".txt")));
-    std::string line;
-    for (int i = 0; i < n && std::getline(in, line); ++i) {}
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
 bool snap_holds(const fs::path& snaps, const std::string& snap, const std::string& part) {
     std::string text = read_file(snaps / (snap + ".txt"));
     return text.substr(0, text.find("\n--\n")).find(part) != std::string::npos;
@@ -138,13 +122,14 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     }
     // What each stretch showed.
     EXPECT_TRUE(snap_holds(snaps, "07-installed-slidesets", "ZIVANAT.SET"));
-    EXPECT_TRUE(snap_holds(snaps, "08-main-menu-teach", "TEACH"));
+    EXPECT_TRUE(snap_holds(snaps, "08-main-menu-create", "CREATE"));
     EXPECT_TRUE(snap_holds(snaps, "14-catalogue-order-form", "To Order a full printed catalogue"));
     EXPECT_TRUE(snap_holds(snaps, "18-installer-installed", "Slideset has been Installed  okay !"));
     EXPECT_TRUE(snap_holds(snaps, "20-guide-start", "USER GUIDE"));
     EXPECT_TRUE(snap_holds(snaps, "22-guide-end", "end of the guide"));
-    EXPECT_EQ(snap_row(snaps, "24-viewer-second-slide", 30).substr(0, 46),
-              " ZIVCYCLE.SET  Slide 2 of 5  Mode: TEACH ZIVAN");
+    EXPECT_TRUE(snap_holds(snaps, "24-viewer-second-slide", "ZIVCYCLE  Slide 2 of 5  CREATE"));
+    EXPECT_TRUE(snap_holds(snaps, "24-viewer-text", "SLIDE 2  Germinating spore"));
+    EXPECT_TRUE(snap_holds(snaps, "25-viewer-magnified", "CREATE  x4"));
     EXPECT_TRUE(fs::exists(snaps / "26-quit-question.png"));
     EXPECT_FALSE(fs::exists(snaps / "exhausted.png"));  // the script was not used up early
 
@@ -161,10 +146,12 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     // The menu reset record 1 at its last start; records 2 and 3 keep the
     // tutorial choice.
     EXPECT_EQ(read_file(demo / "QVLSETUP.INI"),
-              setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=TEACH") + setup::field("TEACH:ZIVANAT"));
+              setup::field("CALLEDFROM=SELF") + setup::field("MENUMODE=CREATE") + setup::field("CREATE:ZIVCYCLE"));
+    // The viewer saved the teacher's line for slide 2 on leaving.
+    EXPECT_NE(read_file(demo / "ZIVCYCLE.TCH").find("  Q2b. Draw the germ tube."), std::string::npos);
     // Nothing was left behind by the probes, and the package is untouched.
     std::set<std::string> expected = package_files;
-    expected.insert({"QVL_CTRL.DTA", "QVLSETUP.INI", "snaps"});
+    expected.insert({"QVL_CTRL.DTA", "QVLSETUP.INI", "ZIVCYCLE.TCH", "snaps"});
     EXPECT_EQ(names_in(demo), expected);
     EXPECT_EQ(names_in(package_dir), package_files);
 }
@@ -208,6 +195,7 @@ TEST(PackageInstall, CopiesThePackageAndKeepsTheUsersFilesByteForByte) {
 
     // Nothing else appeared: no temporary files.
     std::set<std::string> expected = package_files;
+    expected.insert(".quillovant-manifest");
     expected.erase("ZIVANAT.SET");
     for (const auto& [name, bytes] : users_files) expected.insert(name);
     EXPECT_EQ(names_in(target), expected);
@@ -222,7 +210,9 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
     Scratch scratch("install-new");
     fs::path target = scratch.dir / "a" / "b";
     ASSERT_EQ(run_script("install.sh", {package_dir.string(), target.string()}, scratch.dir / "output"), 0);
-    EXPECT_EQ(names_in(target), package_files);
+    std::set<std::string> expected = package_files;
+    expected.insert(".quillovant-manifest");
+    EXPECT_EQ(names_in(target), expected);
 
     EXPECT_EQ(run_script("install.sh", {package_dir.string()}, scratch.dir / "output"), 2);  // no DIR
     EXPECT_EQ(run_script("install.sh", {(scratch.dir / "nothing").string(), (scratch.dir / "c").string()},
@@ -246,15 +236,7 @@ TEST(PackageInstall, IntoANewDirectoryAndRefusals) {
 
 // `make demo` with a display: the menu in a window, here on a private Xvfb
 // server, typed at with the headless tour's keys.
-class DemoWindow : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { testing_support::start_xserver(); }
-    static void TearDownTestSuite() { testing_support::stop_xserver(); }
-    void SetUp() override {
-        if (testing_support::xserver.display.empty())
-            GTEST_SKIP() << "Xvfb cannot start here: " << testing_support::xserver.failure;
-    }
-};
+using DemoWindow = testing_support::WindowSuite;
 
 TEST_F(DemoWindow, TheMenuOpensInAWindowAndEveryProgramComesBackToIt) {
     Scratch scratch("window");

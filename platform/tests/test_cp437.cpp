@@ -65,4 +65,36 @@ TEST(Cp437, LinesOfAUtf8TextEndedEitherWayAndTheFirstBadLine) {
     EXPECT_EQ(bad, "the character \"\xE2\x82\xAC\"");
 }
 
+// The decoder's policy, one table for the ways the programs and tools use
+// it: text tools refuse, typed text skips and takes printable codes only.
+TEST(Cp437, PolicyRefusesOrSkipsWhatTheCodePageCannotHold) {
+    struct Case {
+        const char* text;
+        cp437::Policy policy;
+        bool decoded;
+        std::string out;
+    };
+    const cp437::Policy refuse{}, skip{cp437::Unheld::skip, false}, typed{cp437::Unheld::skip, true};
+    const Case cases[] = {
+        {"\xE2\x98\xBA", refuse, true, "\x01"},  // ☺, the glyph of 01h
+        {"\xE2\x98\xBA", typed, true, ""},       // but no control code by a typed character
+        {"\xE2\x8C\x82", typed, true, ""},       // nor 7Fh
+        {"a\xE2\x82\xAC"
+         "b",
+         skip, true, "ab"},  // € left out
+        {"a\xFF"
+         "b",
+         skip, true, "ab"},  // a byte that is no UTF-8 left out
+        {"\xC2\xA0", typed, true, "\xFF"},
+        {"\xE2\x82\xAC", refuse, false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string out, bad;
+        EXPECT_EQ(cp437::from_utf8(c.text, out, bad, c.policy), c.decoded) << c.text;
+        if (c.decoded) {
+            EXPECT_EQ(out, c.out) << c.text;
+        }
+    }
+}
+
 }  // namespace

@@ -26,10 +26,6 @@ using files::Error;
 using testing_support::read_file;
 using testing_support::write_file;
 
-std::span<const uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 std::string as_text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<std::string> entries(const fs::path& dir) {
@@ -226,12 +222,12 @@ TEST_F(FilesTest, ReadOnlyFileReadsButRefusesWritesEmptyingAndDeletion) {
     std::vector<uint8_t> record(5);
     ASSERT_TRUE(files::read_record(1, 2, record));
     EXPECT_EQ(as_text(record), "56789");
-    EXPECT_FALSE(files::write_record(1, 1, bytes_of("XXXXX")));
+    EXPECT_FALSE(files::write_record(1, 1, files::bytes_of("XXXXX")));
     EXPECT_EQ(files::last_error(), Error::access_denied);
-    EXPECT_FALSE(files::write_record(1, 3, bytes_of("XXXXX")));
+    EXPECT_FALSE(files::write_record(1, 3, files::bytes_of("XXXXX")));
     EXPECT_EQ(files::last_error(), Error::access_denied);
     ASSERT_TRUE(files::open_binary(2, "LOCKED.DAT"));
-    EXPECT_FALSE(files::write_bytes(2, 0, bytes_of("Y")));
+    EXPECT_FALSE(files::write_bytes(2, 0, files::bytes_of("Y")));
     EXPECT_EQ(files::last_error(), Error::access_denied);
     files::close_all();
     EXPECT_FALSE(files::open_output(3, "LOCKED.DAT"));
@@ -257,7 +253,7 @@ TEST_F(FilesTest, WriteProtectedDiscRefusesCreationWritesAndDeletion) {
     std::vector<uint8_t> record(6);
     ASSERT_TRUE(files::read_record(1, 1, record));
     EXPECT_EQ(as_text(record), "record");
-    EXPECT_FALSE(files::write_record(1, 2, bytes_of("second")));
+    EXPECT_FALSE(files::write_record(1, 2, files::bytes_of("second")));
     EXPECT_EQ(files::last_error(), Error::access_denied);
     files::close(1);
     EXPECT_FALSE(files::remove("QVL_CTRL.DTA"));
@@ -283,9 +279,9 @@ TEST_F(FilesTest, RecordsPastTheEndReadAsZerosAndWritesExtendTheFile) {
     }
     EXPECT_EQ(files::length(1), 10);
 
-    ASSERT_TRUE(files::write_record(1, 5, bytes_of("WXYZ")));
+    ASSERT_TRUE(files::write_record(1, 5, files::bytes_of("WXYZ")));
     EXPECT_EQ(files::length(1), 20);
-    ASSERT_TRUE(files::write_record(1, 2, bytes_of("efgh")));
+    ASSERT_TRUE(files::write_record(1, 2, files::bytes_of("efgh")));
     files::close(1);
     EXPECT_EQ(read_file("R.DAT"), std::string("ABCDefghIJ\0\0\0\0\0\0WXYZ", 20));
 }
@@ -314,7 +310,7 @@ TEST_F(FilesTest, ByteAccessReadsWhatIsThere) {
     EXPECT_EQ(files::read_bytes(5, 7, buffer), 3);
     EXPECT_EQ(as_text(buffer).substr(0, 3), "789");
     EXPECT_EQ(files::read_bytes(5, 50, buffer), 0);
-    ASSERT_TRUE(files::write_bytes(5, 12, bytes_of("AB")));
+    ASSERT_TRUE(files::write_bytes(5, 12, files::bytes_of("AB")));
     EXPECT_EQ(files::length(5), 14);
     files::close(5);
     EXPECT_EQ(read_file("B.QPL"), std::string("0123456789\0\0AB", 14));
@@ -402,6 +398,75 @@ TEST_F(FilesTest, ADirectoryIsNoFile) {
     EXPECT_TRUE(fs::is_directory("SUB.DAT"));
 }
 
+// A FIFO or a device among the files is a file that cannot be opened, for
+// every kind of open, and no open waits on it (a FIFO without a writer
+// would hold the program forever); nothing is made in its place.
+TEST_F(FilesTest, FifosAndDevicesCannotBeOpenedAndNeverBlock) {
+    alarm(20);  // an open that waits ends the test rather than holding it
+    ASSERT_EQ(mkfifo("PIPE.INI", 0644), 0);
+    ASSERT_EQ(mkfifo("RO.INI", 0444), 0);
+    fs::create_symlink("/dev/null", "NULL.DAT");
+    for (const char* name : {"PIPE.INI", "ro.ini", "NULL.DAT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(files::open_random(1, name, 36));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        EXPECT_FALSE(files::open_binary(1, name));
+        EXPECT_FALSE(files::open_input(1, name));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        EXPECT_FALSE(files::open_output(1, name));
+        EXPECT_FALSE(files::remove(name));
+        EXPECT_FALSE(files::is_open(1));
+    }
+    protect_directory();  // a write-protected disc opens for reading only
+    EXPECT_FALSE(files::open_random(1, "PIPE.INI", 36));
+    EXPECT_EQ(entries(dir_), (std::vector<std::string>{"NULL.DAT", "PIPE.INI", "RO.INI"}));
+    alarm(0);
+}
+
+// The directory may be shared: a link that leads out of it is read through
+// but never written, emptied or deleted through; a link to a file of the
+// same directory is a file like any other.
+TEST_F(FilesTest, ALinkLeadingOutOfTheDirectoryCountsAsReadOnly) {
+    const fs::path outside = dir_.parent_path() / (dir_.filename().string() + ".outside");
+    write_file(outside, std::string(108, 'o'));
+    fs::create_symlink(outside, "QVLSETUP.INI");
+    fs::create_symlink("../" + dir_.filename().string() + ".outside", "REL.INI");
+    fs::create_symlink(outside.string() + ".missing", "GONE.INI");
+    for (const char* name : {"QVLSETUP.INI", "REL.INI"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(files::open_random(1, name, 36));
+        std::vector<uint8_t> record(36);
+        EXPECT_TRUE(files::read_record(1, 1, record));
+        EXPECT_EQ(as_text(record), std::string(36, 'o'));
+        EXPECT_FALSE(files::write_record(1, 1, files::bytes_of(std::string(36, 'x'))));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        files::close(1);
+        EXPECT_FALSE(files::open_output(1, name));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+        EXPECT_FALSE(files::remove(name));
+        EXPECT_EQ(files::last_error(), Error::access_denied);
+    }
+    EXPECT_FALSE(files::open_random(1, "GONE.INI", 36));  // leads nowhere: not made there
+    EXPECT_FALSE(fs::exists(outside.string() + ".missing"));
+    EXPECT_EQ(read_file(outside), std::string(108, 'o'));
+
+    write_file("REAL.DTA", "abcd");
+    fs::create_symlink("REAL.DTA", "LINK.DTA");
+    fs::create_directory("SUB");
+    fs::create_symlink("../REAL.DTA", "SUB/UP.DTA");
+    fs::create_symlink("SUB/UP.DTA", "CHAIN.DTA");
+    ASSERT_TRUE(files::open_random(1, "LINK.DTA", 4));
+    EXPECT_TRUE(files::write_record(1, 1, files::bytes_of("wxyz")));
+    files::close(1);
+    ASSERT_TRUE(files::open_binary(1, "CHAIN.DTA"));  // a chain that ends back here
+    EXPECT_TRUE(files::write_bytes(1, 4, files::bytes_of("!")));
+    files::close(1);
+    EXPECT_EQ(read_file("REAL.DTA"), "wxyz!");
+    EXPECT_TRUE(files::remove("LINK.DTA"));  // the link goes, the file stays
+    EXPECT_EQ(read_file("REAL.DTA"), "wxyz!");
+    fs::remove(outside);
+}
+
 TEST_F(FilesTest, InjectedFaultsFailAsDeviceErrors) {
     write_file("B.DAT", "0123");
     write_file("C.DAT", "keep");
@@ -413,7 +478,7 @@ TEST_F(FilesTest, InjectedFaultsFailAsDeviceErrors) {
     EXPECT_FALSE(fs::exists("A.DAT"));
 
     ASSERT_TRUE(files::open_random(1, "b.dat", 4));
-    EXPECT_FALSE(files::write_record(1, 2, bytes_of("WXYZ")));
+    EXPECT_FALSE(files::write_record(1, 2, files::bytes_of("WXYZ")));
     EXPECT_EQ(files::last_error(), Error::device_io);
     EXPECT_EQ(files::length(1), 4);
     std::vector<uint8_t> record(4);
@@ -428,7 +493,7 @@ TEST_F(FilesTest, InjectedFaultsFailAsDeviceErrors) {
 
     files::reset();
     EXPECT_TRUE(files::open_random(1, "A.DAT", 4));
-    EXPECT_TRUE(files::write_record(1, 2, bytes_of("WXYZ")));
+    EXPECT_TRUE(files::write_record(1, 2, files::bytes_of("WXYZ")));
     EXPECT_TRUE(files::remove("C.DAT"));
 }
 
@@ -449,9 +514,9 @@ TEST_F(FilesTest, AWriteStoppedPartWayLeavesTheFileAsItWas) {
     rlimit limited = saved;
     limited.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    bool record_written = files::write_record(1, 3, bytes_of(std::string(36, 'R')));  // bytes 72 to 107
+    bool record_written = files::write_record(1, 3, files::bytes_of(std::string(36, 'R')));  // bytes 72 to 107
     Error record_error = files::last_error();
-    bool bytes_written = files::write_bytes(2, 80, bytes_of(std::string(30, 'B')));
+    bool bytes_written = files::write_bytes(2, 80, files::bytes_of(std::string(30, 'B')));
     Error bytes_error = files::last_error();
     bool line_written = files::write_line(3, std::string(60, 'c'));
     Error line_error = files::last_error();

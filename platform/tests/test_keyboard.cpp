@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/key_script.h"
 #include "platform/keyboard.h"
+#include "platform/snap.h"
 #include "platform/timer.h"
 #include "testing/run_program.h"
 
@@ -73,17 +74,18 @@ TEST_F(Keyboard, WaitTokenLetsProgramTimePassBeforeTheNextKey) {
 }
 
 TEST_F(Keyboard, WaitTokenHoldsBackTheSnapsAfterItToo) {
-    setenv("QVL_SNAP_DIR", testing_support::scratch_dir("keyboard").c_str(), 1);
+    const std::string dir = testing_support::scratch_dir("keyboard");
+    snap::set_directory(dir);
     script("{wait 2}{snap later}x");
     EXPECT_FALSE(keyboard::wait_for_key(1));
-    EXPECT_FALSE(std::filesystem::exists(std::string(getenv("QVL_SNAP_DIR")) + "/later.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/later.txt"));
     EXPECT_TRUE(keyboard::wait_for_key(5));
     EXPECT_DOUBLE_EQ(timer::now(), 2.0);
-    EXPECT_TRUE(std::filesystem::exists(std::string(getenv("QVL_SNAP_DIR")) + "/later.txt"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/later.txt"));
 }
 
 TEST_F(Keyboard, WaitAtTheEndOfTheScriptRunsBeforeTheScriptCountsAsUsedUp) {
-    setenv("QVL_SNAP_DIR", testing_support::scratch_dir("keyboard").c_str(), 1);
+    snap::set_directory(testing_support::scratch_dir("keyboard").c_str());
     script("{wait 4}");
     EXPECT_EXIT(
         {
@@ -116,7 +118,7 @@ TEST_F(Keyboard, AheadFillsTheBufferAtOnceSoAFlushLosesIt) {
 }
 
 TEST_F(Keyboard, UntimedWaitWithTheScriptUsedUpEndsWithExitCode3) {
-    setenv("QVL_SNAP_DIR", testing_support::scratch_dir("keyboard").c_str(), 1);
+    snap::set_directory(testing_support::scratch_dir("keyboard").c_str());
     script("a");
     EXPECT_EQ(keyboard::read_key(), "a");
     EXPECT_EXIT(keyboard::read_key(), ::testing::ExitedWithCode(3), "");

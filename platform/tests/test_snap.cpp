@@ -229,10 +229,10 @@ TEST_F(Snap, PngHasTheScreensOwnSizeInTrueColour) {
 TEST_F(Snap, WriteMakesBothFilesInTheSnapDirectoryAndTraces) {
     const fs::path log = dir / "trace.log";
     trace::open(log.c_str());
-    setenv("QVL_SNAP_DIR", dir.c_str(), 1);
+    snap::set_directory(dir.c_str());
     screen::print("snap me");
     EXPECT_TRUE(snap::write("first"));
-    unsetenv("QVL_SNAP_DIR");
+    snap::set_directory("");
     trace::open(nullptr);
     EXPECT_EQ(testing_support::read_file(dir / "first.txt"), snap::screen_text());
     EXPECT_TRUE(read_png(dir / "first.png").ok);
@@ -244,20 +244,20 @@ TEST_F(Snap, WriteMakesBothFilesInTheSnapDirectoryAndTraces) {
     EXPECT_EQ(files, 3);
 }
 
-// QVL_SNAP_AT_BEEP: the screen as each beep finds it, numbered from 1;
+// The snap at each beep (QVL_SNAP_AT_BEEP): the screen as each beep finds it, numbered from 1;
 // without the setting a beep writes nothing.
 TEST_F(Snap, EveryBeepWritesTheScreenItSoundsOverWhenAsked) {
-    setenv("QVL_SNAP_DIR", dir.c_str(), 1);
+    snap::set_directory(dir.c_str());
     screen::beep();
-    setenv("QVL_SNAP_AT_BEEP", "bell", 1);
+    snap::snap_each_beep("bell");
     screen::print("first");
     screen::beep();
     screen::set_cursor(1, 1);
     screen::print("again");
     screen::beep();
-    unsetenv("QVL_SNAP_AT_BEEP");
+    snap::snap_each_beep("");
     screen::beep();
-    unsetenv("QVL_SNAP_DIR");
+    snap::set_directory("");
     const auto first_row = [&](const std::string& name) {
         const std::string text = testing_support::read_file(dir / name);
         return text.substr(0, text.find(' '));
@@ -273,7 +273,7 @@ TEST_F(Snap, EveryBeepWritesTheScreenItSoundsOverWhenAsked) {
 // force as its palette: a test reads numbers back exactly, a person sees
 // the screen as it was.
 TEST_F(Snap, PngIsIndexedByTheColourNumbersShown) {
-    setenv("QVL_SNAP_DIR", dir.c_str(), 1);
+    snap::set_directory(dir.c_str());
     screen::select_graphics_mode();
     screen::set_palette(3, 63, 0, 21);
     screen::fill_box(10, 20, 12, 22, 3);
@@ -283,7 +283,7 @@ TEST_F(Snap, PngIsIndexedByTheColourNumbersShown) {
     screen::set_colour(14);
     screen::print("A");
     ASSERT_TRUE(snap::write("text"));
-    unsetenv("QVL_SNAP_DIR");
+    snap::set_directory("");
 
     const auto g = testing_support::read_snap((dir / "graphics.png").string());
     ASSERT_EQ(g.width, 640);

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,9 +38,11 @@
 #include "platform/font.h"
 #include "platform/vga.h"
 #include "testing/run_program.h"
+#include "testing/window_program.h"
 #include "testing/xvfb.h"
 
 // Last: Xlib's macros (None, Bool, Status) must not reach the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -145,7 +149,7 @@ TEST(WindowKeys, TypedTextBecomesCodePage437AndDropsWhatItLacks) {
     for (const Case& c : cases) EXPECT_EQ(parts::cp437_text(c.utf8), c.cp437) << c.utf8;
 }
 
-TEST(WindowPlacement, WholeMultiplesAt4To3CentredElseLetterboxed) {
+TEST(WindowPlacement, IntegerScalingKeepsWholeMultiplesAt4To3CentredElseLetterboxed) {
     struct Case {
         int out_w, out_h, screen_w, screen_h;
         SDL_Rect place;
@@ -165,20 +169,84 @@ TEST(WindowPlacement, WholeMultiplesAt4To3CentredElseLetterboxed) {
         {0, 0, 640, 480, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        SDL_Rect got = parts::screen_rect(c.out_w, c.out_h, c.screen_w, c.screen_h);
+        SDL_Rect got = parts::screen_rect(c.out_w, c.out_h, c.screen_w, c.screen_h, parts::Scale::integer);
         EXPECT_TRUE(SDL_RectEquals(&got, &c.place))
             << c.out_w << "x" << c.out_h << " for " << c.screen_w << "x" << c.screen_h << ": " << got.x << "," << got.y
             << " " << got.w << "x" << got.h;
     }
 }
 
+// A projector's or a monitor's whole screen: the 4:3 picture fills its
+// height, the whole multiple that fits is taken with nearest pixels and
+// only the rest is filtered, so no column comes out wider than another by
+// more than a pixel.
+TEST(WindowPlacement, SharpScalingFillsTheHeightWithColumnsOfOneWidth) {
+    struct Case {
+        int out_w, out_h, screen_w, screen_h;
+        SDL_Rect place;
+        int multiple_x, multiple_y;
+    };
+    const Case cases[] = {
+        {1024, 768, 640, 480, {0, 0, 1024, 768}, 1, 1},
+        {1280, 800, 640, 480, {106, 0, 1067, 800}, 1, 1},
+        {1366, 768, 640, 480, {171, 0, 1024, 768}, 1, 1},
+        {1920, 1080, 640, 480, {240, 0, 1440, 1080}, 2, 2},
+        {2560, 1440, 640, 480, {320, 0, 1920, 1440}, 3, 3},
+        {1280, 960, 640, 480, {0, 0, 1280, 960}, 2, 2},
+        // The text screen's 400 lines on the same 4:3 picture.
+        {1920, 1080, 640, 400, {240, 0, 1440, 1080}, 2, 2},
+        {1280, 1024, 640, 400, {0, 32, 1280, 960}, 2, 2},
+        // A small window: filtered down, bars on the long side.
+        {400, 400, 640, 480, {0, 50, 400, 300}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto e = parts::enlargement(c.out_w, c.out_h, c.screen_w, c.screen_h, parts::Scale::sharp);
+        std::string label = std::to_string(c.out_w) + "x" + std::to_string(c.out_h) + " for " +
+                            std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h);
+        EXPECT_TRUE(SDL_RectEquals(&e.place, &c.place))
+            << label << ": " << e.place.x << "," << e.place.y << " " << e.place.w << "x" << e.place.h;
+        EXPECT_EQ(e.multiple_x, c.multiple_x) << label;
+        EXPECT_EQ(e.multiple_y, c.multiple_y) << label;
+        if (c.out_w * 3 >= c.out_h * 4) {
+            EXPECT_GE(e.place.h, c.out_h * 99 / 100) << label;
+        }
+        std::vector<int> widths = parts::column_widths(e, c.screen_w);
+        auto [narrowest, widest] = std::minmax_element(widths.begin(), widths.end());
+        EXPECT_LE(*widest - *narrowest, 1) << label;
+        EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), e.place.w) << label;
+    }
+    // Exactly a whole multiple: the second step is no more than a copy.
+    EXPECT_TRUE(parts::enlargement(1280, 960, 640, 480, parts::Scale::sharp).whole());
+    EXPECT_FALSE(parts::enlargement(1920, 1080, 640, 480, parts::Scale::sharp).whole());
+    // Whole multiples only: bars around twice the screen at 1920x1080.
+    auto bars = parts::enlargement(1920, 1080, 640, 480, parts::Scale::integer);
+    EXPECT_EQ(bars.place.h, 960);
+    EXPECT_TRUE(bars.whole());
+    EXPECT_EQ(parts::parse_scale(nullptr), parts::Scale::sharp);
+    EXPECT_EQ(parts::parse_scale("sharp"), parts::Scale::sharp);
+    EXPECT_EQ(parts::parse_scale("integer"), parts::Scale::integer);
+    EXPECT_FALSE(parts::parse_scale("nearest"));
+}
+
 TEST(WindowPlacement, GeometryCarriedOverIsReadStrictly) {
-    auto g = parts::parse_geometry("-8,20,800,600,1");
-    ASSERT_TRUE(g);
-    EXPECT_EQ(parts::geometry_text(*g), "-8,20,800,600,1");
-    ASSERT_TRUE(parts::parse_geometry("10,20,640,480"));
-    EXPECT_FALSE(parts::parse_geometry("10,20,640,480")->fullscreen);
-    for (const char* bad : {"", "a,b,c,d", "1,2,3", "1,2,800,600,2", "1,2,800,600x", "0,0,10,10", "0,0,99999999,600"})
+    struct Case {
+        const char* text;
+        const char* read;
+    };
+    // Full screen and maximised are optional flags, in that order.
+    const Case cases[] = {
+        {"-8,20,800,600,1", "-8,20,800,600,1,0"},
+        {"-8,20,800,600,1,1", "-8,20,800,600,1,1"},
+        {"10,20,640,480,0,1", "10,20,640,480,0,1"},
+        {"10,20,640,480", "10,20,640,480,0,0"},
+    };
+    for (const Case& c : cases) {
+        auto g = parts::parse_geometry(c.text);
+        ASSERT_TRUE(g) << c.text;
+        EXPECT_EQ(parts::geometry_text(*g), c.read);
+    }
+    for (const char* bad : {"", "a,b,c,d", "1,2,3", "1,2,800,600,2", "1,2,800,600,0,2", "1,2,800,600,0,0,0",
+                            "1,2,800,600x", "0,0,10,10", "0,0,99999999,600"})
         EXPECT_FALSE(parts::parse_geometry(bad)) << bad;
     EXPECT_FALSE(parts::parse_geometry(nullptr));
 }
@@ -341,87 +409,15 @@ std::vector<std::string> text_in(const Image& image, int x0, int y0, int rows) {
     return lines;
 }
 
-std::string shell(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-bool wait_until(const std::function<bool()>& ready, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
+using testing_support::ask_window_to_close;
+using testing_support::Running;
+using testing_support::shell;
+using testing_support::start_program;
 using testing_support::start_xserver;
 using testing_support::stop_xserver;
+using testing_support::wait_until;
+using testing_support::window_of;
 using testing_support::xserver;
-
-// A program running in a window; ended by the test if it outlives it.
-struct Running {
-    pid_t pid = -1;
-    fs::path dir;
-    int exit_code = -1;
-
-    bool wait_exit(double seconds) {
-        bool ended = wait_until(
-            [&] {
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) != pid) return false;
-                exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                pid = -1;
-                return true;
-            },
-            seconds);
-        return ended;
-    }
-    ~Running() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    std::string trace() const { return testing_support::read_file(dir / "trace.log"); }
-};
-
-void start_program(Running& run, const fs::path& program, const fs::path& dir, const std::string& keys,
-                   const std::map<std::string, std::string>& env = {}) {
-    run.dir = dir;
-    run.pid = fork();
-    if (run.pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        setenv("QVL_DISPLAY", "window", 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("QVL_KEYS", keys.c_str(), 1);
-        setenv("QVL_SNAP_DIR", dir.c_str(), 1);
-        setenv("QVL_TRACE", (dir / "trace.log").c_str(), 1);
-        unsetenv("QVL_WINDOW_GEOMETRY");
-#if defined(__SANITIZE_ADDRESS__)
-        std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        setenv("ASAN_OPTIONS", (asan.empty() ? asan : asan + ":").append("detect_leaks=0").c_str(), 1);
-#endif
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-}
-
-std::string window_of(pid_t pid) {
-    std::string found =
-        shell("timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-    return found.substr(0, found.find('\n'));
-}
 
 // "x,y,w,h" of a window as X has it.
 std::string geometry_of(const std::string& window) {
@@ -542,7 +538,8 @@ TEST_F(WindowOnX, AGermanLayoutTypesItsOwnCharacters) {
 
 TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     Running run;
-    std::string first = start_echo(run, "window-handoff", "", {{"QVL_WINDOW_GEOMETRY", "40,30,800,600"}});
+    std::string first =
+        start_echo(run, "window-handoff", "", {{"QVL_WINDOW_GEOMETRY", "40,30,800,600"}, {"QVL_SCALE", "integer"}});
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(geometry_of(first), "40,30,800,600");
     fs::copy_file(echo_program, run.dir / "ECHO2.EXE");
@@ -582,6 +579,186 @@ TEST_F(WindowOnX, AHandOffOpensTheNextWindowWhereTheLastOneWas) {
     EXPECT_NE(run.trace().find(" start-in-place ECHO2.EXE\n"), std::string::npos) << run.trace();
 }
 
+// A window manager on the suite's server for as long as a test runs:
+// openbox, which frames each window with a title bar and places the frame
+// where a window asks to be, as most window managers do.
+struct WindowManager {
+    pid_t pid = -1;
+    fs::path home;
+    WindowManager() {
+        home = scratch_dir("window-manager");
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            // Its settings and session files go to the test's scratch.
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+            setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A window as X and its window manager have it: the place of its inside
+// on the screen, its size, and the states the manager keeps.
+struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool maximised = false, fullscreen = false;
+    bool operator==(const Placement&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    return out << p.x << "," << p.y << " " << p.w << "x" << p.h << (p.maximised ? " maximised" : "")
+               << (p.fullscreen ? " full screen" : "");
+}
+
+struct XConnection {
+    Display* display = XOpenDisplay(xserver.display.c_str());
+    ~XConnection() {
+        if (display != nullptr) XCloseDisplay(display);
+    }
+};
+
+bool window_manager_running(XConnection& x) {
+    Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(x.display, DefaultRootWindow(x.display), check, 0, 1, 0, AnyPropertyType, &type, &format, &count,
+                       &after, &data);
+    if (data != nullptr) XFree(data);
+    return count == 1;
+}
+
+Placement placement_of(XConnection& x, const std::string& window) {
+    Placement p;
+    ::Window id = std::stoul(window), child = 0;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x.display, id, &attributes) == 0) return p;
+    XTranslateCoordinates(x.display, id, DefaultRootWindow(x.display), 0, 0, &p.x, &p.y, &child);
+    p.w = attributes.width;
+    p.h = attributes.height;
+    Atom state = XInternAtom(x.display, "_NET_WM_STATE", 0);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x.display, id, state, 0, 16, 0, XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            p.maximised = p.maximised || atoms[i] == XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", 0);
+            p.fullscreen = p.fullscreen || atoms[i] == XInternAtom(x.display, "_NET_WM_STATE_FULLSCREEN", 0);
+        }
+    }
+    if (data != nullptr) XFree(data);
+    return p;
+}
+
+// Once the window manager has done with a window: the same twice in a row.
+Placement settled_placement(XConnection& x, const std::string& window) {
+    Placement last = placement_of(x, window);
+    wait_until(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            Placement now = placement_of(x, window);
+            bool same = now == last;
+            last = now;
+            return same;
+        },
+        5);
+    return last;
+}
+
+// What the maximise button does: asks the window manager.
+void set_maximised(XConnection& x, const std::string& window, bool on) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = std::stoul(window);
+    event.xclient.message_type = XInternAtom(x.display, "_NET_WM_STATE", 0);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = on ? 1 : 0;
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", 0));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_HORZ", 0));
+    event.xclient.data.l[3] = 1;
+    XSendEvent(x.display, DefaultRootWindow(x.display), 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(x.display);
+}
+
+// Under a window manager that frames the window, program after program:
+// each window opens where the last one was, frame and all, maximised or
+// full screen as it was, and comes back from either to the same place.
+TEST_F(WindowOnX, TwentyHandOffsUnderAWindowManagerLeaveTheWindowWhereItWas) {
+    WindowManager manager;
+    XConnection x;
+    ASSERT_NE(x.display, nullptr);
+    ASSERT_TRUE(wait_until([&] { return window_manager_running(x); }, 10)) << "openbox (package openbox) did not start";
+    Running run;
+    std::string window = start_echo(run, "window-wm", "", {{"QVL_WINDOW_GEOMETRY", "100,100,640,480"}});
+    ASSERT_FALSE(window.empty());
+    fs::copy_file(echo_program, run.dir / "ECHO2.EXE");
+    fs::copy_file(fs::path(QVL_BIN_DIR) / backend::window_module_name, run.dir / backend::window_module_name);
+    const Placement first = settled_placement(x, window);
+    // The frame stands where the window asked to be; its inside is lower.
+    EXPECT_EQ(first.w, 640);
+    EXPECT_EQ(first.h, 480);
+    EXPECT_GT(first.y, 100) << first;
+    int starts = 1;
+    auto hand_off = [&] {
+        send_keys(window, "x");
+        ++starts;
+        auto started = [&] {
+            std::string trace = run.trace();
+            int found = 0;
+            for (size_t at = trace.find(" start QVL_ECHO\n"); at != std::string::npos;
+                 at = trace.find(" start QVL_ECHO\n", at + 1))
+                ++found;
+            return found >= starts;
+        };
+        EXPECT_TRUE(wait_until(started, 15)) << run.trace();
+        window = window_of(run.pid);
+        return settled_placement(x, window);
+    };
+    for (int handoff = 1; handoff <= 20; ++handoff) {
+        Placement now = hand_off();
+        ASSERT_EQ(now, first) << "after hand-off " << handoff;
+    }
+
+    set_maximised(x, window, true);
+    ASSERT_TRUE(wait_until([&] { return placement_of(x, window).maximised; }, 5));
+    Placement maximised = settled_placement(x, window);
+    for (int handoff = 1; handoff <= 2; ++handoff)
+        EXPECT_EQ(hand_off(), maximised) << "maximised, hand-off " << handoff;
+    set_maximised(x, window, false);
+    ASSERT_TRUE(wait_until([&] { return !placement_of(x, window).maximised; }, 5));
+    EXPECT_EQ(settled_placement(x, window), first) << "back from maximised";
+
+    send_keys(window, "alt+Return");
+    ASSERT_TRUE(wait_until([&] { return placement_of(x, window).fullscreen; }, 5));
+    Placement full = settled_placement(x, window);
+    EXPECT_EQ(full.w, 1280);
+    EXPECT_EQ(full.h, 1024);
+    EXPECT_EQ(hand_off(), full) << "full screen";
+    send_keys(window, "alt+Return");
+    ASSERT_TRUE(wait_until([&] { return !placement_of(x, window).fullscreen; }, 5));
+    EXPECT_EQ(settled_placement(x, window), first) << "back from full screen";
+
+    send_keys(window, "Escape");
+    ASSERT_TRUE(run.wait_exit(10));
+    EXPECT_EQ(run.exit_code, 0);
+}
+
 // In this process: the back end itself, with SDL's disk audio driver
 // standing in for a sound card.
 TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
@@ -594,7 +771,7 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     const backend::Backend* shown = backend::window();
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(shown->open());
-    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0");
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0,0");
     shown->bell();
     shown->pump(0.5);
 
@@ -603,7 +780,7 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     send_keys(window, "alt+Return");
     shown->pump(0.5);
     // Full screen, and the place and size to come back to.
-    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,1");
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,1,0");
     shown->close();
     EXPECT_EQ(shown->handoff(), "");
 
@@ -624,7 +801,7 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     ASSERT_TRUE(shown->open());
     shown->bell();
     shown->pump(0.1);
-    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0");
+    EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,0,0");
     shown->close();
     unsetenv("QVL_WINDOW_GEOMETRY");
 }
@@ -655,6 +832,44 @@ TEST_F(WindowOnX, TheTextScreenIsStretchedToTheSame4To3Picture) {
     EXPECT_EQ(display.at(320, 300), 0u);
 }
 
+// A window of a projector's size: the picture fills it, top to bottom;
+// with QVL_SCALE=integer the screen stays at one multiple, with bars.
+TEST_F(WindowOnX, TheScreenFillsTheHeightOrKeepsWholeMultiplesWithBars) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("QVL_WINDOW_GEOMETRY", "0,0,1024,768", 1);
+    struct Case {
+        const char* scale;
+        int top, bottom, left;  // where the screen's first and last lines and first column show
+    };
+    const Case cases[] = {{"sharp", 0, 767, 0}, {"integer", 144, 623, 192}};
+    for (const Case& c : cases) {
+        setenv("QVL_SCALE", c.scale, 1);
+        const backend::Backend* shown = backend::window();
+        ASSERT_TRUE(shown->open());
+        vga::set_mode(12);
+        for (int x = 0; x < 640; ++x) {
+            vga::put_pixel(x, 0, 15);
+            vga::put_pixel(x, 479, 15);
+        }
+        for (int y = 0; y < 480; ++y) vga::put_pixel(0, y, 15);
+        shown->present();
+        shown->pump(0.2);
+        Image display = screen_of_display(scratch_dir("window-scale"));
+        shown->close();
+        ASSERT_GE(display.height, 768) << c.scale;
+        EXPECT_NE(display.at(512, c.top), 0u) << c.scale;
+        EXPECT_NE(display.at(512, c.bottom), 0u) << c.scale;
+        EXPECT_NE(display.at(c.left, 384), 0u) << c.scale;
+        EXPECT_EQ(display.at(512, 384), 0u) << c.scale;
+        if (c.top > 0) {
+            EXPECT_EQ(display.at(512, c.top - 2), 0u) << c.scale;
+            EXPECT_EQ(display.at(c.left - 2, 384), 0u) << c.scale;
+        }
+    }
+    unsetenv("QVL_SCALE");
+    unsetenv("QVL_WINDOW_GEOMETRY");
+}
+
 // A polling program that draws its cursor anew on every poll shows the
 // same screen: nothing is converted or drawn again until it changes.
 TEST_F(WindowOnX, OnlyAScreenThatChangedIsShownAgain) {
@@ -681,33 +896,17 @@ TEST_F(WindowOnX, OnlyAScreenThatChangedIsShownAgain) {
     unsetenv("QVL_WINDOW_GEOMETRY");
 }
 
-// The window manager's close button: WM_DELETE_WINDOW from another client.
-// Xlib is taken at run time, as SDL itself does, so the test needs no link.
-bool ask_window_to_close(const std::string& window) {
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW);
-    if (xlib == nullptr) return false;
-    auto open_display = reinterpret_cast<decltype(&XOpenDisplay)>(dlsym(xlib, "XOpenDisplay"));
-    auto intern_atom = reinterpret_cast<decltype(&XInternAtom)>(dlsym(xlib, "XInternAtom"));
-    auto send_event = reinterpret_cast<decltype(&XSendEvent)>(dlsym(xlib, "XSendEvent"));
-    auto flush = reinterpret_cast<decltype(&XFlush)>(dlsym(xlib, "XFlush"));
-    auto close_display = reinterpret_cast<decltype(&XCloseDisplay)>(dlsym(xlib, "XCloseDisplay"));
-    bool sent = false;
-    if (open_display && intern_atom && send_event && flush && close_display) {
-        if (Display* display = open_display(xserver.display.c_str())) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.display = display;
-            event.xclient.window = std::stoul(window);
-            event.xclient.message_type = intern_atom(display, "WM_PROTOCOLS", 0);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(intern_atom(display, "WM_DELETE_WINDOW", 0));
-            sent = send_event(display, event.xclient.window, 0, NoEventMask, &event) != 0;
-            flush(display);
-            close_display(display);
-        }
-    }
-    dlclose(xlib);
-    return sent;
+// A machine without a sound card, as SDL finds it through ALSA: the bell
+// is silent and nothing is printed, whatever ALSA makes of the search.
+TEST_F(WindowOnX, WithoutASoundDeviceTheBellIsSilentAndSaysNothing) {
+    Running run;
+    std::string window = start_echo(run, "window-no-sound", "bbb", {{"SDL_AUDIODRIVER", "alsa"}});
+    ASSERT_FALSE(window.empty());
+    send_keys(window, "b Escape");
+    ASSERT_TRUE(run.wait_exit(10));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(testing_support::read_file(run.dir / "stderr.txt"), "");
+    EXPECT_NE(run.trace().find(" beep\n"), std::string::npos) << run.trace();
 }
 
 TEST_F(WindowOnX, ClosingTheWindowEndsTheProgramAsANormalEnd) {

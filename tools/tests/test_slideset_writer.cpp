@@ -30,11 +30,7 @@ int run_tool(const std::string& tool, const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct Scratch {
-    fs::path dir;
-    explicit Scratch(const std::string& label) : dir(testing_support::scratch_dir("tools-" + label)) {}
-    ~Scratch() { fs::remove_all(dir); }
-};
+using Scratch = testing_support::ScratchDir;
 
 TEST(TextRecords, LinesArePaddedAndEndInCarriageReturnLineFeed) {
     struct Case {
