@@ -533,10 +533,14 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
     const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
     const uint32_t offset = address - window_base;
     const auto& table = pairs_to_planes.of;
-    auto packed_at = [&](size_t b) {
-        const uint8_t* four = aligned + 4 * b;
+    // Whole bytes are read from the colours themselves when they already
+    // lie as the screen's bytes do (the row starts on a byte).
+    const uint8_t* whole = first_bit == 0 ? nibbles : aligned;
+    auto packed_from = [&](const uint8_t* from, size_t b) {
+        const uint8_t* four = from + 4 * b;
         return table[four[0]] << 6 | table[four[1]] << 4 | table[four[2]] << 2 | table[four[3]];
     };
+    auto packed_at = [&](size_t b) { return packed_from(aligned, b); };
     uint8_t* planes[4] = {&state.planes[0][offset], &state.planes[1][offset], &state.planes[2][offset],
                           &state.planes[3][offset]};
     // An edge byte: only the row's pixels change; the last pixel's read
@@ -563,10 +567,10 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
             std::memcpy(&four, aligned, 4);
             for (size_t b = 1; b + 1 < bytes; ++b) {
                 uint32_t next = 0;
-                std::memcpy(&next, aligned + 4 * b, 4);
+                std::memcpy(&next, whole + 4 * b, 4);
                 if (next != four) {
                     four = next;
-                    packed = packed_at(b);
+                    packed = packed_from(whole, b);
                 }
                 planes[0][b] = uint8_t(packed);
                 planes[1][b] = uint8_t(packed >> 8);
