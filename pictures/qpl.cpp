@@ -26,7 +26,7 @@ constexpr uint16_t allocated_segment = 0x6000;
 
 constexpr uint16_t sequencer_index = 0x3C4;                        // data at 3C5h
 constexpr uint16_t graphics_index = 0x3CE, graphics_data = 0x3CF;  // index, data
-constexpr uint8_t map_mask = 2, read_map_select = 4, graphics_mode = 5, bit_mask = 8;
+constexpr uint8_t map_mask = 2, graphics_mode = 5, bit_mask = 8;
 
 int16_t result(bool success) { return success ? -1 : 0; }
 int16_t s16(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
