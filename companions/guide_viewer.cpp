@@ -1,6 +1,8 @@
 #include "companions/guide_viewer_internal.h"
 
 #include <algorithm>
+#include <span>
+#include <string_view>
 
 #include "platform/dos_text.h"
 #include "platform/keyboard.h"
@@ -27,8 +29,12 @@ bool is_underline(const std::string& line) {
     });
 }
 
-std::string expanded(const std::string& raw) {
+std::string expanded(std::string_view raw) {
     std::string line;
+    if (raw.find('\t') == std::string_view::npos) {
+        line.assign(raw);
+        raw = {};
+    }
     for (char c : raw) {
         if (c == '\t')
             line.append(8 - line.size() % 8, ' ');
@@ -39,21 +45,59 @@ std::string expanded(const std::string& raw) {
     return line;
 }
 
-void wrap(const std::string& line, bool heading, std::vector<Line>& out) {
-    // A continuation keeps the indent of the line it belongs to.
+// A line longer than the screen is broken at the last blank that fits, or
+// cut at the last column when there is none; a continuation keeps the
+// indent of the line it belongs to. Stops once `out` has more than `limit`
+// rows. Each row looks back over at most one
+// row's width, so a line of any length is broken in one pass.
+void wrap(const std::string& line, bool heading, size_t limit, std::vector<Line>& out) {
     size_t indent = line.find_first_not_of(' ');
     if (indent == std::string::npos || indent >= 20) indent = 0;
-    std::string rest = line;
-    while (rest.size() > static_cast<size_t>(width)) {
-        size_t cut = rest.rfind(' ', width);
+    const size_t columns = static_cast<size_t>(width);
+    size_t from = 0;  // the rest of the line starts here
+    size_t lead = 0;  // blanks of the indent before it (none on the first row)
+    while (lead + (line.size() - from) > columns && out.size() <= limit) {
+        // The last blank at a column up to `columns` (counted from 0) of the
+        // row made of the lead and the rest; a blank of the lead itself
+        // never breaks the line.
+        size_t cut = 0;
+        for (size_t column = columns; column > lead; --column) {
+            if (line[from + column - lead] == ' ') {
+                cut = column;
+                break;
+            }
+        }
         size_t next = cut + 1;  // the blank where the line breaks goes
-        if (cut == std::string::npos || cut <= indent) cut = next = width;
-        std::string head = rest.substr(0, cut);
+        if (cut <= indent) cut = next = columns;
+        std::string head = std::string(lead, ' ') + line.substr(from, cut - lead);
         while (!head.empty() && head.back() == ' ') head.pop_back();
-        out.push_back({head, heading});
-        rest = std::string(indent, ' ') + rest.substr(next);
+        out.push_back({std::move(head), heading});
+        from += next - lead;
+        lead = indent;
     }
-    out.push_back({rest, heading});
+    if (out.size() <= limit) out.push_back({std::string(lead, ' ') + line.substr(from), heading});
+}
+
+// The guide's text one line at a time, tabs expanded, without its line
+// ends (CR LF, LF or CR) and without a DOS end-of-file mark as its last
+// byte. False at the end; a last line without a line end counts only when
+// it holds something.
+bool next_line(const std::string& text, size_t& at, std::string& line) {
+    size_t end = text.size();
+    if (end > 0 && text[end - 1] == 0x1A) --end;
+    if (at >= end) return false;
+    const auto found = std::find_if(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(),
+                                    [](char c) { return c == '\r' || c == '\n'; });
+    const size_t stop = static_cast<size_t>(found - text.begin());
+    if (stop >= end) {
+        line = expanded(std::string_view(text).substr(at, end - at));
+        at = text.size();
+        return true;
+    }
+    line = expanded(std::string_view(text).substr(at, stop - at));
+    at = stop + 1;
+    if (text[stop] == '\r' && at < text.size() && text[at] == '\n') ++at;
+    return true;
 }
 
 // A whole row: the text and blanks to the last column.
@@ -62,30 +106,35 @@ void print_row(int row, const std::string& text, int colour) {
     screen::print_at(row, 1, dos_text::padded(text, width));
 }
 
+const std::string_view too_large_notice[] = {
+    "The user guide, manual.asc, is too large to be a guide: it holds more than",
+    "4 MB, or more than 100000 lines on the screen. Copy the guide from the", "distribution disc beside QVLman.EXE."};
+
+[[noreturn]] void leave_with_notice(std::span<const std::string_view> lines, bool to_menu) {
+    hand_back::notice(lines, to_menu);
+    hand_back::leave(state.setup_records);
+}
+
 }  // namespace
 
-std::vector<Line> screen_lines(const std::string& text) {
-    std::vector<std::string> raw;
-    std::string current;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '\n' || c == '\r') {
-            raw.push_back(expanded(current));
-            current.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (c == 0x1A && i + 1 == text.size()) {
-            // The DOS end-of-file mark.
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty()) raw.push_back(expanded(current));
-
+std::vector<Line> screen_lines(const std::string& text, size_t limit) {
+    // A line is a heading when the next one underlines it, and so is its
+    // underline: three lines at a time are enough to tell.
     std::vector<Line> out;
-    for (size_t i = 0; i < raw.size(); ++i) {
-        bool underlined = i + 1 < raw.size() && is_underline(raw[i + 1]) && !raw[i].empty() && !is_underline(raw[i]);
-        bool underline = i > 0 && is_underline(raw[i]) && !raw[i - 1].empty() && !is_underline(raw[i - 1]);
-        wrap(raw[i], underlined || underline, out);
+    size_t at = 0;
+    std::string before, line, after;
+    bool have_before = false;
+    bool have_line = next_line(text, at, line);
+    bool have_after = have_line && next_line(text, at, after);
+    while (have_line && out.size() <= limit) {
+        bool underlined = have_after && is_underline(after) && !line.empty() && !is_underline(line);
+        bool underline = have_before && is_underline(line) && !before.empty() && !is_underline(before);
+        wrap(line, underlined || underline, limit, out);
+        before.swap(line);
+        have_before = true;
+        line.swap(after);
+        have_line = have_after;
+        have_after = have_line && next_line(text, at, after);
     }
     return out;
 }
@@ -125,14 +174,17 @@ void run() {
     const bool to_menu = setup::called_by_menu(state.setup_records);
     screen::select_text_mode();
 
+    // One byte more than a guide may hold tells a guide too large to be one.
     std::string text;
-    if (!hand_back::read_existing_file(guide_file, text) || text.empty()) {
+    if (!hand_back::read_existing_start(guide_file, largest_guide_bytes + 1, text) || text.empty()) {
         const std::string_view lines[] = {"The user guide, manual.asc, is missing from this directory or empty.",
                                           "Copy it from the distribution disc beside QVLman.EXE."};
-        hand_back::notice(lines, to_menu);
-        hand_back::leave(state.setup_records);
+        leave_with_notice(lines, to_menu);
     }
-    state.lines = screen_lines(text);
+    if (static_cast<int64_t>(text.size()) > largest_guide_bytes) leave_with_notice(too_large_notice, to_menu);
+    state.lines = screen_lines(text, largest_guide_lines);
+    if (state.lines.size() > largest_guide_lines) leave_with_notice(too_large_notice, to_menu);
+    text = std::string();
 
     for (;;) {
         draw_page();

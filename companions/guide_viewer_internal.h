@@ -3,6 +3,8 @@
 // Inside the program: its state and its steps, for its own sources and tests.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,12 +31,18 @@ struct State {
 extern State state;
 void reset();
 
+// A guide is at most this large: a longer manual.asc is no guide, and is
+// refused with a notice, and only its first bytes are read.
+inline constexpr int64_t largest_guide_bytes = 4 * 1024 * 1024;
+inline constexpr size_t largest_guide_lines = 100000;
+
 // The guide's text as screen lines: tabs expanded, lines longer than 80
 // columns broken at the last blank that fits (or cut when there is none),
 // control characters other than tabs shown as their glyphs. A line that is
 // underlined by the next one (only "=", "-" or box lines) is a heading, and
-// so is its underline.
-std::vector<Line> screen_lines(const std::string& text);
+// so is its underline. Stops once it has more than `limit` lines. Takes
+// time in proportion to the text, however long its lines.
+std::vector<Line> screen_lines(const std::string& text, size_t limit = SIZE_MAX);
 
 // The top line of the last page: the guide's end on the last text row.
 int last_top();

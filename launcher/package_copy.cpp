@@ -329,8 +329,9 @@ bool same_file(int dir, const std::string& a, const std::string& b) {
            first.st_ino == second.st_ino;
 }
 
-// The old installs replaced the programs and the guide every time.
-bool replaced_without_manifest(const std::string& name) { return name.ends_with(".EXE") || name == "manual.asc"; }
+// The old installs replaced the programs (the package's executable files)
+// and the guide every time.
+bool replaced_without_manifest(const PackageFile& file) { return (file.mode & 0111) != 0 || file.name == "manual.asc"; }
 
 struct Update {
     int dir = -1;
@@ -360,7 +361,7 @@ bool update_file(Update& update, const PackageFile& file, Report& report) {
         }
         auto known = update.before.find(file.name);
         replace = known != update.before.end() ? known->second == *sum
-                                               : !update.had_manifest && replaced_without_manifest(file.name);
+                                               : !update.had_manifest && replaced_without_manifest(file);
     }
     if (!replace) {
         report.kept_changed.push_back(entry->name);
@@ -441,7 +442,12 @@ Report install(const std::string& package, const std::string& dir) {
     if (!read_package(package, files, report.failure)) return report;
     int fd = open_directory(dir, true, report.failure);
     if (fd < 0) return report;
-    if (refuse_special(list(fd), files.files, dir, report.failure)) {
+    struct stat here {};
+    struct stat there {};
+    if (::fstat(fd, &here) == 0 && ::fstat(files.dir, &there) == 0 && here.st_dev == there.st_dev &&
+        here.st_ino == there.st_ino)
+        report.failure = dir + " is the package's own directory: name a directory of your own";
+    else if (refuse_special(list(fd), files.files, dir, report.failure)) {
         catch_signals(fd);
         if (!update_all(fd, files, report)) report.failure = dir + ": " + report.failure;
         release_signals();

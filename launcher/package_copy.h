@@ -9,7 +9,8 @@
 // changed, or made under a package file's name, is kept byte for byte, and so
 // is every other file of the user's (the setup file, the control database,
 // their slidesets). A directory without a manifest (from an install of an
-// earlier kind) gets the package's programs and guide, and keeps the rest.
+// earlier kind) gets the package's programs (its executable files) and
+// guide, and keeps the rest.
 //
 // Names are handled whole, as the directory lists them. Each file is written
 // under a fresh temporary name beside its place (never a name that exists,

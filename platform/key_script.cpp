@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/snap.h"
 
 namespace key_script {
 namespace {
@@ -101,7 +102,7 @@ bool parse_command(std::string_view body, std::vector<Item>& out, std::string& e
         return true;
     }
     if (word == "snap") {
-        if (rest.empty() || rest.find('/') != std::string_view::npos) {
+        if (!snap::plain_name(rest)) {
             error = "{snap NAME} needs a plain file name";
             return false;
         }

@@ -9,7 +9,6 @@
 #include "platform/backend.h"
 #include "platform/key_script.h"
 #include "platform/program_end.h"
-#include "platform/screen.h"
 #include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
@@ -23,9 +22,10 @@ constexpr double never = -std::numeric_limits<double>::infinity();
 struct KeyboardState {
     std::deque<Key> buffer;
     std::deque<key_script::Item> script;
-    std::string script_text;      // as written: its rest goes to the next program
-    double next_key_due = never;  // set by {wait S}
-    std::optional<int> end_code;  // an end asked for, carried out at the next wait
+    std::string script_text;         // as written: its rest goes to the next program
+    double next_key_due = never;     // set by {wait S}
+    std::optional<int> end_code;     // an end asked for, carried out at the next wait
+    bool full_bell_sounded = false;  // for the keys dropped since the last one taken
 };
 KeyboardState state;
 
@@ -143,11 +143,20 @@ void wait_point(Waiting waiting, double until) {
 bool post_key(const Key& key) {
     if (key.empty()) return false;
     if (state.buffer.size() >= buffer_size) {
-        // The BIOS beeps at a full buffer and drops the key.
-        screen::beep();
+        // The BIOS beeps at a full buffer and drops the key. The bell sounds
+        // once for a burst of dropped keys (a key held down drops one at
+        // every repeat) and takes no program time: the time a beep takes
+        // belongs to the programs' own beeps, and a held key must never
+        // hold the program.
+        if (!state.full_bell_sounded) {
+            state.full_bell_sounded = true;
+            trace::event("bell buffer-full");
+            backend::current().bell();
+        }
         return false;
     }
     state.buffer.push_back(key);
+    state.full_bell_sounded = false;
     trace::event("key " + keyboard::token_of(key));
     return true;
 }

@@ -42,6 +42,15 @@ double speed_setting() {
     return pace;
 }
 
+// A snap name from a setting follows the rule of {snap NAME}: one that
+// would lead out of the snap directory is said once and no snap is taken.
+std::string snap_setting(const char* name, const char* without) {
+    std::string value = setting(name);
+    if (value.empty() || snap::plain_name(value)) return value;
+    std::fprintf(stderr, "%s must be a plain file name, not \"%s\"; %s\n", name, value.c_str(), without);
+    return "";
+}
+
 const backend::Backend& choose_backend() {
     std::string display = setting("QVL_DISPLAY");
     bool have_display = *setting("DISPLAY") != '\0' || *setting("WAYLAND_DISPLAY") != '\0';
@@ -109,8 +118,8 @@ void start(int argc, char** argv, std::string_view program_name, std::string_vie
     files::reset();
     files::set_faults(setting("QVL_FAULTS"));
     snap::set_directory(setting("QVL_SNAP_DIR"));
-    snap::snap_each_beep(setting("QVL_SNAP_AT_BEEP"));
-    set_exit_snap(setting("QVL_SNAP_AT_EXIT"));
+    snap::snap_each_beep(snap_setting("QVL_SNAP_AT_BEEP", "no snaps at the beeps"));
+    set_exit_snap(snap_setting("QVL_SNAP_AT_EXIT", "no snap at the end"));
     std::string error;
     if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
         std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());

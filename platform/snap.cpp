@@ -149,7 +149,12 @@ void snap_each_beep(std::string_view name) {
     screen::observe_beeps(name.empty() ? nullptr : snap_at_beep);
 }
 
+bool plain_name(std::string_view name) {
+    return !name.empty() && name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 bool write(std::string_view name) {
+    if (!plain_name(name)) return false;
     const fs::path base = snap_directory.empty() ? fs::path(".") : fs::path(snap_directory);
     const std::string stem(name);
     bool written = write_colour_numbers_png((base / (stem + ".png")).string());

@@ -9,7 +9,13 @@
 
 namespace snap {
 
-// Writes both files into the snap directory.
+// A snap's name is a plain file name (not empty, no "/"), so that a snap is
+// never written anywhere but into the snap directory: the same rule for
+// {snap NAME}, QVL_SNAP_AT_EXIT and QVL_SNAP_AT_BEEP.
+bool plain_name(std::string_view name);
+
+// Writes both files into the snap directory; false, writing nothing, for a
+// name that is not plain.
 bool write(std::string_view name);
 
 // The snap directory (QVL_SNAP_DIR, set at program start); "" for the

@@ -246,6 +246,24 @@ TEST(CataloguePages, RecordsAreShownByteForByteAndBlanksCoverThePicture) {
     EXPECT_EQ(lit, 0);
 }
 
+// The texts of items 5 and 6 cover columns 6 to 75 of rows 2 to 16: the
+// pages' own pictures keep columns 76 to 79 of those rows plain, so that no
+// tail of their lettering (the page heading, an item's name) stands beside
+// a text as if it belonged to it.
+TEST(CataloguePages, BesideTheTextsOfItemsFiveAndSixThePicturesShowNoLettering) {
+    Scratch dir("margin");
+    lay_out_numbered(dir);
+    Result run = run_viewer(dir, to_page_1 + "5{snap page1}x{PgDn}6{snap page2}x{Esc}x");
+    for (const char* snap : {"page1", "page2"}) {
+        auto shown = pixels(run, snap);
+        ASSERT_EQ(shown.width, 640) << snap;
+        int marked = 0;
+        for (int y = 16; y < 256; ++y)
+            for (int x = 600; x < 640; ++x) marked += shown.at(x, y) != shown.at(600, y);
+        EXPECT_EQ(marked, 0) << snap;
+    }
+}
+
 TEST(CataloguePages, WithoutTheTextAnItemKeyShowsTheNoticeAndThenThePageItCameFrom) {
     Scratch dir("unavailable");
     fs::copy_file(built_library, dir / "KORVAN.QPL");

@@ -30,6 +30,8 @@ TEST(GuideLines, LongLinesWrapTabsExpandAndHeadingsAreFound) {
          {"    " + std::string(76, 'y'), "    " + std::string(24, 'y')}},
         {"tabs to the next multiple of 8", "a\tb\t\tc", {"a       b               c"}},
         {"a line of exactly 80 stays whole", std::string(80, 'z'), {std::string(80, 'z')}},
+        {"a carriage return alone ends a line", "a\rb\r\n\x1A", {"a", "b"}},
+        {"a last line without a line end", "a\n  ", {"a", ""}},
     };
     for (const Case& c : cases) {
         std::vector<guide_viewer::Line> lines = guide_viewer::screen_lines(c.text);
@@ -48,6 +50,26 @@ TEST(GuideLines, LongLinesWrapTabsExpandAndHeadingsAreFound) {
     EXPECT_EQ(headings("Box\n\xCD\xCD\xCD\n"), (std::vector<bool>{true, true}));
     EXPECT_EQ(headings("\n====\ntext\n"), (std::vector<bool>{false, false, false}));  // no line above it
     EXPECT_EQ(headings("a - b\n"), (std::vector<bool>{false}));
+}
+
+// A line of a whole guide's length is broken row by row as a short one is,
+// and a limit stops the breaking once it is passed.
+TEST(GuideLines, AHugeLineBreaksIntoRowsThatMakeItUp) {
+    std::string text;
+    for (int n = 0; text.size() < 3'000'000; ++n) text += "w" + std::to_string(n % 1000) + " ";
+    text.pop_back();
+    std::vector<guide_viewer::Line> lines = guide_viewer::screen_lines(text);
+    std::string joined;
+    for (const auto& line : lines) {
+        ASSERT_LE(line.text.size(), 80u);
+        if (&line != &lines.back()) {
+            ASSERT_GE(line.text.size(), 75u);  // words are 5 at most
+        }
+        joined += (joined.empty() ? "" : " ") + line.text;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(guide_viewer::screen_lines(text, 1000).size(), 1001u);
+    EXPECT_EQ(guide_viewer::screen_lines(std::string(5000, '\n'), 10).size(), 11u);
 }
 
 // A guide of `count` lines "LINE 1", "LINE 2", ...

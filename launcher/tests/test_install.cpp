@@ -147,11 +147,11 @@ TEST(InstallUpdate, ReplacesUnchangedPackageFilesAndKeepsAndNamesTheUsers) {
 TEST(InstallUpdate, WithoutAManifestReplacesOnlyTheProgramsAndTheGuide) {
     Scratch scratch;
     fs::create_directories(scratch.target());
-    const Files old{{"KORVAN.EXE", "an old catalogue"}, {"MANUAL.ASC", "an old guide"}, {"ZIVCYCLE.QPL", "mine"}};
+    const Files old{{"QVLMENU.EXE", "an old menu"}, {"MANUAL.ASC", "an old guide"}, {"ZIVCYCLE.QPL", "mine"}};
     for (const auto& [name, bytes] : old) write_file(scratch.target() / name, bytes);
     Result result = install(scratch, scratch.package(version1));
     ASSERT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_EQ(read_file(scratch.target() / "KORVAN.EXE"), "catalogue 1");
+    EXPECT_EQ(read_file(scratch.target() / "QVLMENU.EXE"), "menu 1");
     EXPECT_EQ(read_file(scratch.target() / "manual.asc"), "guide 1");
     EXPECT_FALSE(fs::exists(scratch.target() / "MANUAL.ASC"));  // one spelling stays
     EXPECT_EQ(read_file(scratch.target() / "ZIVCYCLE.QPL"), "mine");
@@ -285,6 +285,13 @@ TEST(InstallRefusals, UsageAndMissingPackage) {
     EXPECT_NE(result.output.find("holds no package"), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(scratch.target()));
     EXPECT_EQ(run(scratch, {"--uninstall", scratch.target().string()}).exit_code, 1);
+
+    // The package into itself: refused, and left as it is.
+    fs::path package = scratch.package(version1);
+    result = run(scratch, {package.string(), (package / ".." / "package").string()});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.output.find("is the package's own directory"), std::string::npos) << result.output;
+    EXPECT_EQ(names_in(package).size(), version1.size());
 }
 
 }  // namespace

@@ -336,4 +336,26 @@ TEST(HostileFiles, ALinkLeadingOutOfTheDirectoryIsNeverWrittenThrough) {
     for (const Case& c : cases) run_case(c);
 }
 
+// A guide far larger than any guide is refused with a notice, unread; a
+// large one shows its first page at once, however long its lines.
+TEST(HostileFiles, AHugeGuideIsRefusedAndALongLineShowsAtOnce) {
+    auto guide_of = [](std::uintmax_t size, std::string text = {}) {
+        return [size, text](Place& p) {
+            const fs::path guide = p.package / "manual.asc";
+            write_file(guide, text);
+            if (size > 0) fs::resize_file(guide, size);  // sparse: no disc space taken
+        };
+    };
+    std::string words;
+    while (words.size() < 3'000'000) words += "word ";
+    const std::string too_large = "The user guide, manual.asc, is too large to be a guide";
+    const std::vector<Case> cases{
+        {"100 GB, sparse", "QVLman.EXE", guide_of(100ull << 30), "", {}, 3, too_large},
+        {"8 MB on one line", "QVLman.EXE", guide_of(0, std::string(8'000'000, 'x')), "", {}, 3, too_large},
+        {"more lines than a guide has", "QVLman.EXE", guide_of(0, std::string(3'000'000, '\n')), "", {}, 3, too_large},
+        {"3 MB on one line", "QVLman.EXE", guide_of(0, words), "{End}{snap end}", {}, 3, "Lines 37478-37500 of 37500"},
+    };
+    for (const Case& c : cases) run_case(c);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "platform/snap.h"
 #include "platform/timer.h"
+#include "platform/trace.h"
 #include "testing/run_program.h"
 
 namespace {
@@ -32,6 +33,24 @@ TEST_F(Keyboard, BufferHoldsFifteenKeysInTheOrderTyped) {
     EXPECT_EQ(keyboard::keys_waiting(), 15);
     EXPECT_EQ(keyboard::read_key(), "a");
     EXPECT_EQ(keyboard::read_key(), "b");
+}
+
+// A key held down at a full buffer drops a key at every repeat: the bell
+// sounds once for the burst and the program's clock does not move.
+TEST_F(Keyboard, AFullBufferRingsOnceABurstAndTakesNoProgramTime) {
+    const std::filesystem::path log = testing_support::scratch_dir("keyboard") / "trace.log";
+    trace::open(log.c_str());
+    for (int i = 0; i < 15; ++i) keyboard::post_key("a");
+    for (int i = 0; i < 40; ++i) EXPECT_FALSE(keyboard::post_key(keyboard::keys::down));
+    EXPECT_EQ(timer::now(), 0.0);
+    keyboard::read_key();
+    EXPECT_TRUE(keyboard::post_key("b"));  // room again: the next burst rings again
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(keyboard::post_key("c"));
+    trace::open(nullptr);
+    const std::string traced = testing_support::read_file(log);
+    EXPECT_EQ(testing_support::count_of(traced, "bell buffer-full"), 2);
+    EXPECT_EQ(testing_support::count_of(traced, "beep"), 0);
+    EXPECT_EQ(timer::now(), 0.0);
 }
 
 TEST_F(Keyboard, FlushDiscardsAtMostNTypedAheadKeysAndAsksTheScriptForNone) {

@@ -65,6 +65,42 @@ TEST(Programs, AnEndingProgramWritesTheSnapAtExitOfTheScreenItLeaves) {
     EXPECT_LT(trace.find(" snap end\n"), trace.find(" exit 0\n"));
 }
 
+// A snap setting follows the rule of {snap NAME}: a name with a "/" (an
+// absolute one, or one leading up) is said once and no snap is written, in
+// the snap directory or anywhere else.
+TEST(Programs, SnapSettingsThatLeadOutOfTheSnapDirectoryAreRefused) {
+    fs::path dir = scratch_dir("snap-names");
+    fs::create_directory(dir / "snaps");
+    const std::string absolute = (dir / "abs").string();
+    auto run = run_program(
+        echo_program, dir, "{ahead 1234567890123456}A{Esc}", {},
+        {{"QVL_SNAP_DIR", (dir / "snaps").string()}, {"QVL_SNAP_AT_EXIT", absolute}, {"QVL_SNAP_AT_BEEP", "../up"}});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.errors,
+              "QVL_SNAP_AT_BEEP must be a plain file name, not \"../up\"; no snaps at the beeps\n"
+              "QVL_SNAP_AT_EXIT must be a plain file name, not \"" +
+                  absolute + "\"; no snap at the end\n");
+    EXPECT_TRUE(fs::is_empty(dir / "snaps"));
+    EXPECT_FALSE(fs::exists(dir / "abs.png"));
+    EXPECT_FALSE(fs::exists(dir / "up1.png"));
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "up1.png"));
+}
+
+// Keys typed at a full buffer are dropped with one bell for the burst, and
+// the program's clock does not move for it.
+TEST(Programs, KeysDroppedAtAFullBufferRingOnceAndTakeNoTime) {
+    fs::path dir = scratch_dir("full-buffer");
+    auto run = run_program(echo_program, dir, "{ahead " + std::string(40, 'a') + "}{Esc}");
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string trace = run.trace();
+    EXPECT_EQ(testing_support::count_of(trace, "bell buffer-full"), 1);
+    EXPECT_EQ(testing_support::count_of(trace, " key a\n"), 15);
+    const size_t exit = trace.find(" exit 0\n");
+    ASSERT_NE(exit, std::string::npos);
+    const size_t line = trace.rfind('\n', exit) + 1;
+    EXPECT_LT(std::stod(trace.substr(line, exit - line)), 0.1) << trace;  // 25 beeps were 5 s
+}
+
 TEST(Programs, TimedWaitIsEndedByADueKeyAndRunsOutOtherwise) {
     struct Case {
         const char* keys;
