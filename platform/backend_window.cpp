@@ -745,9 +745,10 @@ void window_pump(double seconds) {
                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
     look_for_events();
     for (;;) {
-        if (something_to_show() && until_next_frame() <= 0) frame_slot();
-        // A close ends the wait at once; the program ends at its wait.
+        // A key or a close ends the wait at once, before any frame: the
+        // program's answer to the key comes with what waits to be shown.
         if (state.keys_came || state.end_came) return;
+        if (something_to_show() && until_next_frame() <= 0) frame_slot();
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
         if (something_to_show()) left = std::min(left, std::max(until_next_frame(), 0.0));
@@ -769,7 +770,7 @@ void window_next_frame() {
     else if (seconds_since(state.last_change) >= still_seconds_before_resting)
         wait = resting_seconds;
     wait_for_events(wait);
-    if (something_to_show() && until_next_frame() <= 0) frame_slot();
+    if (!state.keys_came && something_to_show() && until_next_frame() <= 0) frame_slot();
 }
 
 // ALSA tells of a missing or failing sound card on stderr, from its own

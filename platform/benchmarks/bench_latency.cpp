@@ -202,8 +202,9 @@ bool server_ready(benchmark::State& state, Watcher& watcher) {
 
 struct KeyFigures {
     std::vector<double> ms;
-    int split = 0;   // keys whose change came in more than one frame
-    int missed = 0;  // keys that brought no frame within a second
+    int split = 0;         // keys whose change was not all in their first frame
+    int extra_frames = 0;  // frames after the first, whatever they showed
+    int missed = 0;        // keys that brought no frame within a second
 };
 
 // Damage this long after the last is another frame: a program presents at
@@ -211,9 +212,21 @@ struct KeyFigures {
 // frame come together.
 constexpr double half_frame_ms = 8;
 
+// The window's pixels as the X server holds them.
+std::vector<uint32_t> pixels_of(Display* display, Window window) {
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)));
+    XDestroyImage(image);
+    return pixels;
+}
+
 // Types keys at the given spacing into a settled window and times each to
-// its first damage; damage in the 80 ms after it counts as more frames of
-// the same key.
+// its first damage. What the window shows then is held against what it
+// shows 80 ms later: a key whose change went on after its first frame is
+// split.
 KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>& gaps) {
     KeyFigures figures;
     XSetInputFocus(watcher.display, window, RevertToParent, CurrentTime);
@@ -226,17 +239,17 @@ KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>&
         watcher.type(letter);
         letter = letter == XK_z ? XK_a : letter + 1;
         double first = -1;
-        int frames = 0;
+        std::vector<uint32_t> first_frame;
         Clock::time_point last{};
         auto until = from + std::chrono::seconds(1);
         while (auto event = watcher.next(until)) {
             if (!watcher.is_damage(*event)) continue;
             if (first < 0) {
                 first = ms_since(from);
+                first_frame = pixels_of(watcher.display, window);
                 until = Clock::now() + std::chrono::milliseconds(80);
-                frames = 1;
             } else if (std::chrono::duration<double, std::milli>(Clock::now() - last).count() > half_frame_ms) {
-                ++frames;
+                ++figures.extra_frames;
             }
             last = Clock::now();
         }
@@ -245,7 +258,9 @@ KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>&
             continue;
         }
         figures.ms.push_back(first);
-        if (frames > 1) ++figures.split;
+        // (A window the server could not read back then is not judged.)
+        const std::vector<uint32_t> later = pixels_of(watcher.display, window);
+        if (!first_frame.empty() && !later.empty() && later != first_frame) ++figures.split;
     }
     return figures;
 }
@@ -264,6 +279,7 @@ void report_keys(benchmark::State& state, const KeyFigures& figures) {
     state.counters["p90_ms"] = percentile(figures.ms, 0.9);
     state.counters["p99_ms"] = percentile(figures.ms, 0.99);
     state.counters["split_keys"] = figures.split;
+    state.counters["extra_frames"] = figures.extra_frames;
     state.counters["missed_keys"] = figures.missed;
     state.counters["keys"] = static_cast<double>(figures.ms.size());
 }
