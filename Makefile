@@ -35,7 +35,9 @@ sanitized:
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) -LE fuzz
 
+# The benchmarks; qvlslides' needs its anchors and photographs first.
 bench: build
+	./scripts/bench-deps.sh $(BUILD)/bench-photos
 	for b in $(BUILD)/benchmarks/*_bench_*; do $$b || exit 1; done
 
 # A fresh copy of the package in build/demo, started there.

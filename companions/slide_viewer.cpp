@@ -8,6 +8,7 @@
 #include "platform/dos_text.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/programs.h"
 #include "platform/screen.h"
 #include "shared/hand_back.h"
@@ -392,6 +393,19 @@ bool slide_keys(const keyboard::Key& key) {
     return true;
 }
 
+void show_keys() {
+    panel_notice({"The keys of the slide viewer", "", "PgDn, Right, Space, Enter   the next slide",
+                  "PgUp, Left, Backspace       the slide before",
+                  "Home, End                   the first and the last slide", "a number, then Enter        that slide",
+                  "T                           the slide's text, and away again",
+                  "Up, Down, PgUp, PgDn        with the text shown: the rest of it",
+                  ". or B                      a black screen until any key",
+                  "+ and -                     the magnifier, x2 and x4; the arrows move it",
+                  "E, F2                       in CREATE mode: write the slide's text, save it",
+                  "Esc                         the text away; else back to the menu"});
+    draw_view();
+}
+
 void other_keys(const keyboard::Key& key) {
     const bool text = state.text_shown, magnified = state.zoom > 1;
     if (text && is(key, {k::up, k::down})) return scroll_text(key == k::up ? -1 : 1);
@@ -402,6 +416,7 @@ void other_keys(const keyboard::Key& key) {
         return draw_view();
     }
     if (is(key, {".", "b", "B"})) return blank_screen();
+    if (key == k::f1) return show_keys();
     if (is(key, {"+", "-"})) return magnify(key == "+");
     if (is(key, {"e", "E"})) {
         if (state.mode == Mode::create) return edit_slide();
@@ -424,6 +439,10 @@ void other_keys(const keyboard::Key& key) {
 void run() {
     reset();
     start_up();
+    // A window closed with the teacher's text not saved: saved first.
+    programs::when_run_ends([] {
+        if (state.mode == Mode::create && state.unsaved) save_own_text();
+    });
     show_slide();
     for (;;) {
         keyboard::Key key = keyboard::get_key();

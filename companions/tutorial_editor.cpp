@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "companions/slide_viewer_internal.h"
+#include "platform/dos_text.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -25,7 +26,9 @@ struct Editor {
     Lines lines;
     size_t outside = 0;  // lines of the file that are not this slide's
     int row = 0, column = 0, top = 0;
-    std::string message;  // why the last key was refused, or what it did
+    std::string message;             // why the last key was refused, or what it did
+    std::vector<std::string> shown;  // what each screen row shows; empty: nothing yet
+    bool status_unsaved = false;     // what the status row says
 };
 
 size_t file_lines(const tutorial::Text& text) { return tutorial::lines_of(text).size(); }
@@ -140,27 +143,42 @@ void print_cell(int row, int column, const std::string& text, bool cursor) {
     screen::set_background(0);
 }
 
+// A whole row, its cursor cell (a column from 1) inverted. Drawing costs
+// program time as on the PC, so a row is drawn only when it changes, and
+// typing stays quick.
+void put_row(Editor& e, int row, const std::string& text, int cursor = 0) {
+    const std::string cells = dos_text::padded(text, screen_columns);
+    std::string& shown = e.shown[size_t(row)];
+    if (shown == cells + std::to_string(cursor)) return;
+    shown = cells + std::to_string(cursor);
+    print_cell(row, 1, cells, false);
+    if (cursor > 0) print_cell(row, cursor, cells.substr(size_t(cursor - 1), 1), true);
+}
+
 void draw(Editor& e) {
-    screen::fill_box(0, 0, slide_width - 1, slide_height - 1, state.darkest);
+    if (e.shown.empty()) {
+        screen::fill_box(0, 0, slide_width - 1, slide_height - 1, state.darkest);
+        e.shown.assign(size_t(status_row), std::string());
+        e.status_unsaved = !state.unsaved;
+    }
     e.top = std::clamp(e.top, e.row - edit_rows + 1, e.row);
     // Lines of 84 characters on 80 columns: the view moves with the cursor.
     const int shift = std::max(0, e.column - (screen_columns - 1));
-    std::string where = "line " + std::to_string(e.row + 1) + ", column " + std::to_string(e.column + 1) + "   " +
-                        std::to_string(lines_left(e)) + " lines left";
+    const std::string where = "line " + std::to_string(e.row + 1) + ", column " + std::to_string(e.column + 1) + "   " +
+                              std::to_string(lines_left(e)) + " lines left";
     std::string heading =
         e.message.empty() ? "Slide " + std::to_string(e.slide) + ": your text for " + state.own_file : e.message;
-    print_cell(heading_row, 1, heading.substr(0, heading_room - std::min(where.size(), heading_room)), false);
-    print_cell(heading_row, screen_columns - static_cast<int>(where.size()), where, false);
-    for (int r = 0; r < edit_rows && e.top + r < static_cast<int>(e.lines.size()); ++r) {
-        const std::string& line = e.lines[size_t(e.top + r)];
-        if (size_t(shift) < line.size())
-            print_cell(first_edit_row + r, 1, line.substr(size_t(shift), screen_columns), false);
+    heading = dos_text::padded(heading, heading_room - std::min(where.size(), heading_room));
+    put_row(e, heading_row, heading + std::string(screen_columns - 1 - heading.size() - where.size(), ' ') + where);
+    for (int r = 0; r < edit_rows; ++r) {
+        const size_t at = size_t(e.top + r);
+        const std::string line = at < e.lines.size() ? e.lines[at] : "";
+        const int cursor = e.top + r == e.row ? e.column - shift + 1 : 0;
+        put_row(e, first_edit_row + r, size_t(shift) < line.size() ? line.substr(size_t(shift)) : "", cursor);
     }
-    const std::string& line = e.lines[size_t(e.row)];
-    std::string under = size_t(e.column) < line.size() ? line.substr(size_t(e.column), 1) : " ";
-    print_cell(first_edit_row + e.row - e.top, e.column - shift + 1, under, true);
-    print_cell(hint_row, 1, "Esc: back to the slide   F2: save   Enter: new line   Bksp Del: delete", false);
-    draw_status();
+    put_row(e, hint_row, "Esc: back to the slide   F2: save   Enter: new line   Bksp Del: delete");
+    if (e.status_unsaved != state.unsaved) draw_status();
+    e.status_unsaved = state.unsaved;
 }
 
 }  // namespace
@@ -201,7 +219,9 @@ void edit_slide() {
         keyboard::Key key = keyboard::get_key();
         if (key == "\x1B") break;
         if (key == k::f2) {
-            e.message = save_own_text() ? "Saved in " + state.own_file : "";
+            const bool saved = save_own_text();
+            e.message = saved ? "Saved in " + state.own_file : "";
+            if (!saved) e.shown.clear();  // the notice stood over it
             continue;
         }
         if (move_cursor(e, key)) {

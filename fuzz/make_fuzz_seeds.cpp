@@ -2,7 +2,8 @@
 //   DIR/pictures: libraries and picture files of every layout and class, a
 //     library of 50 entries, a picture of ten full parcels, and the choices
 //     that lead the programs' routines to each library name and notice;
-//   DIR/png: images of every PNG colour type and depth, for `qpltool build`.
+//   DIR/png: images of every PNG colour type and depth, for `qpltool build`;
+//   DIR/photo: photographs for qvlslides, those PNGs whole and JPEGs.
 #include <png.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "pictures/qpl_encoder.h"
+#include "testing/photo_files.h"
 
 namespace {
 
@@ -182,7 +184,7 @@ std::vector<uint8_t> png_file(const PngSeed& s) {
     return out;
 }
 
-bool png_seeds(const fs::path& dir) {
+bool png_seeds(const fs::path& dir, const fs::path& photo_dir) {
     const uint8_t m1 = mode_index(1), m2 = mode_index(2), m12 = mode_index(12), m13 = mode_index(13),
                   m9 = mode_index(9);
     const PngSeed seeds[] = {
@@ -206,6 +208,24 @@ bool png_seeds(const fs::path& dir) {
         std::vector<uint8_t> seed{s.mode_choice, s.layout_palette, s.x, s.y};
         seed.insert(seed.end(), file.begin() + 8, file.end());  // without the signature
         ok = save(dir, std::string(s.name) + ".seed", seed) && ok;
+        ok = save(photo_dir, std::string(s.name) + ".png", file) && ok;
+    }
+    return ok;
+}
+
+// Photographs as qvlslides takes them: the PNGs above whole, and JPEGs in
+// each of the eight orientations (and one without an Exif marker).
+bool jpeg_seeds(const fs::path& dir) {
+    bool ok = true;
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        const int width = 24 + orientation, height = 16;
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                rgb.insert(rgb.end(), {static_cast<uint8_t>(x * 10), static_cast<uint8_t>(y * 15), 80});
+        ok = save(dir, "orientation" + std::to_string(orientation) + ".jpg",
+                  testing_support::jpeg_file(width, height, rgb, orientation, 75)) &&
+             ok;
     }
     return ok;
 }
@@ -220,7 +240,9 @@ int main(int argc, char** argv) {
     fs::path dir(argv[1]);
     fs::create_directories(dir / "pictures");
     fs::create_directories(dir / "png");
+    fs::create_directories(dir / "photo");
     bool ok = picture_seeds(dir / "pictures");
-    ok = png_seeds(dir / "png") && ok;
+    ok = png_seeds(dir / "png", dir / "photo") && ok;
+    ok = jpeg_seeds(dir / "photo") && ok;
     return ok ? 0 : 1;
 }

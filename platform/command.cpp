@@ -20,6 +20,7 @@
 namespace command {
 namespace {
 
+using dos_text::split_83;
 using dos_text::upper;
 
 std::vector<std::string> words_of(std::string_view text) {
@@ -35,21 +36,6 @@ std::vector<std::string> words_of(std::string_view text) {
     }
     if (!word.empty()) words.push_back(word);
     return words;
-}
-
-// An 8.3 name split in two; false for names DOS could not hold.
-bool split_83(const std::string& name, std::string& base, std::string& extension) {
-    size_t dot = name.find('.');
-    base = name.substr(0, dot);
-    extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
-    if (extension.find('.') != std::string::npos) return false;
-    for (char c : base + extension) {
-        if (static_cast<unsigned char>(c) <= ' ' ||
-            std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos)
-            return false;
-    }
-    return true;
 }
 
 // DOS wildcards: "*" fills the rest of its part, "?" any one character.

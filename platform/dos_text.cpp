@@ -28,4 +28,18 @@ std::string padded(std::string_view text, size_t length) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+bool split_83(std::string_view name, std::string& base, std::string& extension) {
+    size_t dot = name.find('.');
+    base = std::string(name.substr(0, dot));
+    extension = dot == std::string_view::npos ? "" : std::string(name.substr(dot + 1));
+    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+    if (extension.find('.') != std::string::npos) return false;
+    for (char c : base + extension) {
+        if (static_cast<unsigned char>(c) <= ' ' ||
+            std::string_view("\"*+,/:;<=>?[\\]|").find(c) != std::string_view::npos)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace dos_text

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -12,18 +13,20 @@ namespace programs {
 namespace {
 
 std::string exit_snap;
-void (*at_run_end)() = nullptr;
+std::vector<void (*)()> at_run_end;
 
 }  // namespace
 
 void set_exit_snap(std::string name) { exit_snap = std::move(name); }
 
-void when_run_ends(void (*step)()) { at_run_end = step; }
+void when_run_ends(void (*step)()) { at_run_end.push_back(step); }
 
 void end_run(int code) {
-    if (at_run_end != nullptr) {
-        auto step = at_run_end;
-        at_run_end = nullptr;  // once, whatever it meets
+    // Each taken before it runs: a step that meets the end again (at a
+    // wait) leaves the others to that end.
+    while (!at_run_end.empty()) {
+        auto step = at_run_end.front();
+        at_run_end.erase(at_run_end.begin());
         step();
     }
     end_program(code);

@@ -13,8 +13,9 @@ namespace programs {
 
 // The user ended the run (closed the window): the program ends at its next
 // wait for a key, or where it would start another program in its place,
-// starting none. Before it ends it takes the one step given here, which
-// puts right what the package would otherwise carry into the next run.
+// starting none. Before it ends it takes the steps given here, each once
+// and in the order given: what puts right what the package would otherwise
+// carry into the next run, what keeps a user's work.
 void when_run_ends(void (*step)());
 [[noreturn]] void end_run(int code);
 

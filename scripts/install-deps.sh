@@ -4,6 +4,7 @@
 set -eu
 
 packages="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev libpng-dev zlib1g-dev
+libjpeg-dev libexif-dev libimagequant-dev
 console-setup-linux libsdl2-dev libsdl2-image-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth xdotool openbox x11-apps x11-xkb-utils imagemagick librsvg2-bin
 fonts-dejavu-core
 pkg-config nettle-dev dpkg-dev lintian desktop-file-utils appstream"

@@ -15,11 +15,6 @@ namespace {
 // The companions' own file number for reading, away from the programs' 1 to 4.
 constexpr int reading_file = 9;
 
-std::string without_trailing_zeros(std::string text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    return text;
-}
-
 }  // namespace
 
 bool read_existing_file(std::string_view name, std::string& bytes) {
@@ -47,18 +42,6 @@ setup::Records read_setup_records() {
     bool unusable = true;
     setup::read_setup_file(records, unusable);
     return records;
-}
-
-std::string tutorial_mode(const setup::Records& records) {
-    // A record 2 that is no mode record at all: the default.
-    if (!setup::record_contains(records[1], setup::mode_key)) return "NORMAL";
-    const std::string mode = without_trailing_zeros(setup::mode_of_record(records[1]));
-    if (mode.empty()) return "NORMAL";
-    if (mode == "NORMAL") return mode;
-    const std::string name = setup::names_slideset(records[2], mode)
-                                 ? without_trailing_zeros(setup::slideset_name_of(records[2], mode))
-                                 : "";
-    return name.empty() ? mode + " (no slideset named)" : mode + " " + name;
 }
 
 void notice(std::span<const std::string_view> lines, bool to_menu) {

@@ -1,5 +1,5 @@
 // What the companion programs share: they read the setup file and the
-// control database without ever writing or creating a file, show a notice
+// control database without ever writing or creating them, show a notice
 // that waits for a key, and hand back to the menu when it started them.
 #pragma once
 
@@ -22,11 +22,6 @@ bool read_existing_start(std::string_view name, int64_t limit, std::string& byte
 // The setup file by the shared reading rule, but a missing file stays
 // missing: the defaults when it is absent, unreadable or not 3 records.
 setup::Records read_setup_records();
-
-// The tutorial mode as the menu wrote it: "NORMAL", or the mode word and
-// the slideset name ("TEACH ABC"), read from records 2 and 3 as the menu
-// reads them; a name of NUL bytes is no name.
-std::string tutorial_mode(const setup::Records& records);
 
 // A notice on the cleared text screen: the lines in colour 12, then a blank
 // line and "Press any key to return to the menu" or "Press any key to

@@ -2,9 +2,6 @@
 // the repository (see catalogue_text.h). Exit 0 written, 1 refused (the
 // source's fault, with its line), 2 usage. OUT is written whole or not at all.
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -20,15 +17,12 @@ int main(int argc, char** argv) {
         std::fputs("usage: mkcatalogue SOURCE.txt OUT.CAT\n", stderr);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "mkcatalogue: cannot read %s\n", argv[1]);
+    std::string source, file, error;
+    if (!whole_file::read(argv[1], source, error)) {
+        std::fprintf(stderr, "mkcatalogue: %s\n", error.c_str());
         return 1;
     }
-    std::ostringstream source;
-    source << in.rdbuf();
-    std::string file, error;
-    if (!catalogue_text::build(source.str(), file, error)) {
+    if (!catalogue_text::build(source, file, error)) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }

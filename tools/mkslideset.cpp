@@ -3,14 +3,15 @@
 // installer tests' small slideset ABC.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/dos_text.h"
 #include "platform/vga.h"
+#include "platform/whole_file.h"
 #include "tools/demo_slideset.h"
 #include "tools/slideset_writer.h"
 
@@ -23,7 +24,8 @@ void usage(std::FILE* to) {
                  "usage: mkslideset DIR [DESCRIPTION [--pictures PNGDIR]]\n"
                  "  writes a slideset's files into DIR, which is made when it does not exist:\n"
                  "  without DESCRIPTION the small slideset ABC (ABC.QVL, ABC.SET, ABC.QPL, ABC.TUT);\n"
-                 "  with it the slideset it describes, one statement a line:\n"
+                 "  with it the slideset it describes, one statement a line (the three file\n"
+                 "  names are DOS names in DIR: NAME of 1 to 8 characters, FILE.EXT 8.3):\n"
                  "    name NAME              the marker file NAME.QVL\n"
                  "    settings FILE.SET      the settings file; the picture library is FILE.QPL\n"
                  "    tutorial FILE.TUT      the tutorial file (the tutorial flag is set)\n"
@@ -42,22 +44,10 @@ int fail(const std::string& message) {
     return 1;
 }
 
-bool read_text(const fs::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
-}
-
 // The lines of a UTF-8 text file, in code page 437, without line ends.
 bool read_lines(const fs::path& path, std::vector<std::string>& lines, std::string& error) {
     std::string text;
-    if (!read_text(path, text)) {
-        error = "cannot read " + path.string();
-        return false;
-    }
+    if (!whole_file::read(path.string(), text, error)) return false;
     std::string bad;
     int number = 0;
     if (cp437::lines_from_utf8(text, lines, bad, number)) return true;
@@ -77,6 +67,24 @@ bool parse_colours(std::istringstream& words, std::array<pictures::Rgb, 16>& col
     return !(words >> more);
 }
 
+// The names of a slideset's files are DOS names in DIR, as the installer
+// finds them there: the marker's NAME of 1 to 8 characters, the settings
+// file an 8.3 name ending in .SET (the picture library takes its name from
+// it), the tutorial file an 8.3 name. Anything else (a path, a long name
+// that the record would cut) is refused rather than written somewhere.
+bool dos_name_of(const std::string& statement, const std::string& name, std::string& refused) {
+    std::string base, extension;
+    const bool short_name = dos_text::split_83(name, base, extension);
+    if (statement == "name" && short_name && extension.empty() && name.find('.') == std::string::npos) return true;
+    if (statement == "settings" && short_name && extension == "SET") return true;
+    if (statement == "tutorial" && short_name) return true;
+    const char* wanted = statement == "name"       ? "a DOS name of 1 to 8 characters (the marker file NAME.QVL)"
+                         : statement == "settings" ? "a DOS 8.3 name ending in .SET"
+                                                   : "a DOS 8.3 name";
+    refused = statement + " takes " + wanted + ", not \"" + name + "\"";
+    return false;
+}
+
 struct Description {
     std::string name, settings, tutorial, title, subtitle;
     std::optional<std::array<pictures::Rgb, 16>> colours;
@@ -86,20 +94,25 @@ struct Description {
 
 bool parse_description(const fs::path& path, Description& d, std::string& error) {
     std::string text;
-    if (!read_text(path, text)) {
-        error = "cannot read " + path.string();
-        return false;
-    }
+    if (!whole_file::read(path.string(), text, error)) return false;
     std::istringstream in(text);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a description with DOS line ends
         std::istringstream words(line);
         std::string word;
         if (!(words >> word) || word[0] == '#') continue;
         std::string rest;
         std::getline(words >> std::ws, rest);
         auto where = [&] { return path.string() + ":" + std::to_string(number) + ": "; };
+        std::string refused;
+        const bool file_name = word == "name" || word == "settings" || word == "tutorial";
+        if (file_name) rest = std::string(dos_text::without_trailing_blanks(rest));
+        if (file_name && !dos_name_of(word, rest, refused)) {
+            error = where() + refused;
+            return false;
+        }
         if (word == "name")
             d.name = rest;
         else if (word == "settings")

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "shared/tutorial.h"
+
 namespace slideset_writer {
 namespace {
 
@@ -53,7 +55,7 @@ std::vector<std::string> file_names(const Slideset& s) {
     return names;
 }
 
-bool write(const std::filesystem::path& dir, const Slideset& s, std::string& error) {
+bool make_files(const Slideset& s, std::vector<File>& files, std::string& error) {
     std::vector<pictures::LibraryEntry> entries;
     for (const Slide& slide : s.slides) {
         pictures::Encoded record = pictures::encode_picture(slide.picture);
@@ -74,7 +76,7 @@ bool write(const std::filesystem::path& dir, const Slideset& s, std::string& err
         error = "settings: " + error;
         return false;
     }
-    if (!text_records(s.tutorial, slideset::tutorial_record_length, slideset::tutorial_records, tutorial, error)) {
+    if (!tutorial::file_of(s.tutorial, tutorial, error)) {
         error = "tutorial: " + error;
         return false;
     }
@@ -83,13 +85,22 @@ bool write(const std::filesystem::path& dir, const Slideset& s, std::string& err
     const std::string marker = std::string(s.record.begin(), s.record.end()) + s.marker_tail;
     const std::string pictures(library.bytes.begin(), library.bytes.end());
     const std::string contents[] = {marker, settings, pictures, tutorial};
+    files.clear();
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty()) {
             error = "the record names no file for part " + std::to_string(i + 1) + " of the slideset";
             return false;
         }
-        if (!write_bytes(dir / names[i], contents[i], error)) return false;
+        files.push_back({names[i], contents[i]});
     }
+    return true;
+}
+
+bool write(const std::filesystem::path& dir, const Slideset& s, std::string& error) {
+    std::vector<File> files;
+    if (!make_files(s, files, error)) return false;
+    for (const File& file : files)
+        if (!write_bytes(dir / file.name, file.bytes, error)) return false;
     return true;
 }
 

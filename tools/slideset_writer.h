@@ -46,6 +46,14 @@ pictures::PaletteBlock palette_block(const std::array<pictures::Rgb, 16>& colour
 // and tutorial names of the record, the library derived from the settings.
 std::vector<std::string> file_names(const Slideset& slideset);
 
+// The files' names and bytes, in the order of file_names. False, with the
+// reason, when a part cannot be made (a picture, a line too long).
+struct File {
+    std::string name;
+    std::string bytes;
+};
+bool make_files(const Slideset& slideset, std::vector<File>& files, std::string& error);
+
 // Writes the files into `dir` (each through a temporary file, so a failure
 // leaves no half-written file). The tutorial file is written when the
 // record's tutorial flag is set.

@@ -92,6 +92,16 @@ TEST(SlideViewer, PresenterKeys) {
             << row(run, "end", slide_viewer::status_row);
         EXPECT_EQ(count_of(run.trace(), " beep"), c.beeps);
     }
+    // F1 lists the keys over the slide until a key, which does nothing else.
+    {
+        Scratch scratch("view-help");
+        write_slideset(scratch.dir);
+        Result run = run_viewer(scratch.dir, "{snap slide}{F1}{snap keys}{PgDn}{snap after}{Esc}");
+        EXPECT_EQ(row(run, "keys", 1), " The keys of the slide viewer");
+        EXPECT_EQ(row(run, "keys", 3), " PgDn, Right, Space, Enter   the next slide");
+        EXPECT_EQ(testing_support::read_snap((scratch.dir / "after.png").string()).indices,
+                  testing_support::read_snap((scratch.dir / "slide.png").string()).indices);
+    }
     // The number typed shows on the status row.
     Scratch scratch("view-number");
     write_slideset(scratch.dir);

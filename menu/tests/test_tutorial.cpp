@@ -211,12 +211,15 @@ TEST(SlidesetList, PagesOfFiveFromTheControlDatabase) {
         int records;                                  // -1: no control database
         std::vector<std::vector<std::string>> pages;  // what three F2 show
         int beeps;                                    // during the three
+        int cut = 0;                                  // bytes taken off the file's end
     };
     const auto n7 = names(7);
     const std::vector<std::string> first5(n7.begin(), n7.begin() + 5), last2(n7.begin() + 5, n7.end());
     const ListCase cases[] = {
         {"no control database", -1, {not_installed, not_installed, not_installed}, 3},
         {"an empty control database", 0, {not_installed, not_installed, not_installed}, 3},
+        // 135 bytes count 0 records: the file goes as an empty one does.
+        {"less than one record", 1, {not_installed, not_installed, not_installed}, 3, 1},
         {"one record", 1, {page(names(1)), page(names(1)), page(names(1))}, 3},
         {"five records", 5, {page(first5), page(first5), page(first5)}, 2},
         {"seven records", 7, {page(first5), page(last2), page(first5)}, 1},
@@ -226,6 +229,7 @@ TEST(SlidesetList, PagesOfFiveFromTheControlDatabase) {
         fs::path dir = menu_dir("list");
         Cleanup cleanup{dir};
         if (c.records >= 0) write_control_database(dir, names(c.records));
+        if (c.cut > 0) fs::resize_file(dir / slideset::control_database, size_t(136 * c.records - c.cut));
         Result run = run_menu(dir, open_screen + "{F2}{snap p1}{F2}{snap p2}{F2}{snap p3}{Enter}{snap back}{Esc}y");
         ASSERT_EQ(run.exit_code, 0);
         EXPECT_EQ(list_area(run, "p1"), c.pages[0]);
@@ -233,7 +237,7 @@ TEST(SlidesetList, PagesOfFiveFromTheControlDatabase) {
         EXPECT_EQ(list_area(run, "p2"), c.pages[1]);
         EXPECT_EQ(list_area(run, "p3"), c.pages[2]);
         EXPECT_EQ(count_of(run.trace(), " beep\n"), c.beeps + 1);  // and the quit question's
-        if (c.records > 0) {
+        if (c.records > 0 && c.cut == 0) {
             EXPECT_EQ(run.colours("p1")[21][61], 'c');  // the names in colour 12
             EXPECT_EQ(read_file(dir / slideset::control_database).size(), size_t(136 * c.records));
         } else {

@@ -31,7 +31,7 @@ const std::set<std::string> package_files = [] {
     std::set<std::string> files{
         "QVLMENU.EXE", "SLIDEINS.EXE", "KORVAN.EXE",   "QVLman.EXE",   "QVLVIEW.EXE",  "QVLMENU.QPL",
         "KORVAN.QPL",  "KORVAN.CAT",   "manual.asc",   "ZIVANAT.QVL",  "ZIVANAT.SET",  "ZIVANAT.QPL",
-        "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT",
+        "ZIVANAT.TUT", "ZIVCYCLE.QVL", "ZIVCYCLE.SET", "ZIVCYCLE.QPL", "ZIVCYCLE.TUT", "qvlslides",
     };
 #if defined(QVL_HAVE_WINDOW)
     files.insert("qvlwindow.so");  // the window back end, loaded when a program opens its window
@@ -154,6 +154,37 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     expected.insert({"QVL_CTRL.DTA", "QVLSETUP.INI", "ZIVCYCLE.TCH", "snaps"});
     EXPECT_EQ(names_in(demo), expected);
     EXPECT_EQ(names_in(package_dir), package_files);
+}
+
+// A teacher's lesson from the menu: CREATE for the installed slideset, a
+// text written for two slides in the viewer, then TEACH shows it with them.
+TEST(PackageLesson, WrittenInCreateAndShownInTeach) {
+    Scratch scratch("lesson");
+    const fs::path dir = scratch.dir / "quillovant";
+    fs::create_directories(dir);
+    for (const std::string& name : package_files)
+        if (name.ends_with(".EXE") || name.find('.') != std::string::npos)
+            fs::copy_file(package_dir / name, dir / name);
+    ASSERT_EQ(testing_support::run_program(dir / "SLIDEINS.EXE", dir, "", {"IN:ZIVANAT"}).exit_code, 0);
+    fs::remove(dir / "trace.log");
+    const std::string keys =
+        "{wait 2}5{Enter}{PgDn}{PgUp}zivanat{Enter}{Enter}"                                          // CREATE ZIVANAT
+        "1{Enter}e{PgDn}  My own words for slide 1.{Esc}{Right}e{PgDn}  And for slide 2.{Esc}{Esc}"  // written, saved
+        "{wait 2}5{Enter}{PgDn}{Enter}"                                                              // TEACH ZIVANAT
+        "1{Enter}t{snap teach1}{Right}{snap teach2}{Right}{snap teach3}{Esc}{Esc}"
+        "{wait 2}{Esc}y";
+    testing_support::Run run = testing_support::run_program(dir / "QVLMENU.EXE", dir, keys, {}, {{"QVL_SPEED", "0"}});
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    auto shows = [&](const std::string& snap, const std::string& part) {
+        const std::string text = read_file(dir / (snap + ".txt"));
+        return text.substr(0, text.find("\n--\n")).find(part) != std::string::npos;
+    };
+    EXPECT_TRUE(shows("teach1", "SLIDE 1  Whole mount"));
+    EXPECT_TRUE(shows("teach1", "My own words for slide 1."));
+    EXPECT_TRUE(shows("teach2", "And for slide 2."));
+    EXPECT_TRUE(shows("teach3", "SLIDE 3  The crown of tendrils"));  // the slideset's own text, carried over
+    EXPECT_TRUE(shows("teach3", "TEACH"));
+    EXPECT_EQ(fs::file_size(dir / "ZIVANAT.TCH"), 34400u);
 }
 
 TEST(PackageInstall, CopiesThePackageAndKeepsTheUsersFilesByteForByte) {

@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/key_script.h"
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
@@ -221,6 +222,22 @@ TEST_F(Keyboard, AnEndAskedForWhileTheProgramWorksComesAtItsNextWait) {
             << c.label;
     }
     EXPECT_FALSE(keyboard::end_requested());
+}
+
+TEST_F(Keyboard, AnEndAskedForTakesTheProgramsStepsFirstEachOnce) {
+    EXPECT_EXIT(
+        {
+            script("");
+            programs::when_run_ends([] {
+                std::fprintf(stderr, "saved ");
+                keyboard::get_key();  // a wait inside ends it there, the other step still taken
+            });
+            programs::when_run_ends([] { std::fprintf(stderr, "reset "); });
+            keyboard::request_end(0);
+            keyboard::get_key();
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(0), "^saved reset $");
 }
 
 struct ParseCase {

@@ -465,7 +465,9 @@ class WindowOnX : public ::testing::Test {
                            const std::map<std::string, std::string>& env = {}) {
         fs::path dir = scratch_dir(label);
         start_program(run, echo_program, dir, "{snap start}" + keys, env);
-        EXPECT_TRUE(wait_until([&] { return fs::exists(dir / "start.txt"); }, 15)) << "the program never waited";
+        EXPECT_TRUE(wait_until([&] { return fs::exists(dir / "start.txt"); }, 15))
+            << "the program never waited:\n"
+            << run.trace() << testing_support::read_file(dir / "stderr.txt");
         std::string window = window_of(run.pid);
         EXPECT_FALSE(window.empty()) << "no window appeared";
         return window;
@@ -597,10 +599,15 @@ struct WindowManager {
             setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
             setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
             setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-            execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            // It names itself on the root window a moment before it takes
+            // windows in, and a window shown in that moment waits for it:
+            // its start-up command says when it is done.
+            std::string ready = "touch '" + (home / "ready").string() + "'";
+            execlp("openbox", "openbox", "--startup", ready.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
     }
+    bool ready() const { return fs::exists(home / "ready"); }
     ~WindowManager() {
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -703,7 +710,8 @@ TEST_F(WindowOnX, TwentyHandOffsUnderAWindowManagerLeaveTheWindowWhereItWas) {
     WindowManager manager;
     XConnection x;
     ASSERT_NE(x.display, nullptr);
-    ASSERT_TRUE(wait_until([&] { return window_manager_running(x); }, 10)) << "openbox (package openbox) did not start";
+    ASSERT_TRUE(wait_until([&] { return manager.ready() && window_manager_running(x); }, 15))
+        << "openbox (package openbox) did not start";
     Running run;
     std::string window = start_echo(run, "window-wm", "", {{"QVL_WINDOW_GEOMETRY", "100,100,640,480"}});
     ASSERT_FALSE(window.empty());
@@ -779,8 +787,24 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     ASSERT_FALSE(window.empty());
     send_keys(window, "alt+Return");
     shown->pump(0.5);
-    // Full screen, and the place and size to come back to.
+    // Full screen, and the place and size to come back to. Without a
+    // window manager the window itself covers the display, and goes back.
     EXPECT_EQ(shown->handoff(), "QVL_WINDOW_GEOMETRY=10,20,700,500,1,0");
+    EXPECT_TRUE(wait_until(
+        [&] {
+            shown->pump(0.05);
+            return geometry_of(window) == "0,0,1280,1024";
+        },
+        5))
+        << geometry_of(window);
+    send_keys(window, "alt+Return");
+    EXPECT_TRUE(wait_until(
+        [&] {
+            shown->pump(0.05);
+            return geometry_of(window) == "10,20,700,500";
+        },
+        5))
+        << geometry_of(window);
     shown->close();
     EXPECT_EQ(shown->handoff(), "");
 

@@ -25,27 +25,6 @@ struct InScratch {
     }
 };
 
-setup::Records records(const std::string& mode, const std::string& command_line) {
-    return {setup::field("CALLEDFROM=SELF"), setup::field(mode), setup::field(command_line)};
-}
-
-TEST(HandBack, TutorialModeAsTheMenuWroteIt) {
-    struct Case {
-        std::string mode, command_line, shown;
-    };
-    const Case cases[] = {
-        {"MENUMODE=NORMAL", "COMMANDLINE=NONE", "NORMAL"},
-        {"MENUMODE=TEACH", "TEACH:ZIVANAT", "TEACH ZIVANAT"},
-        {"MENUMODE=CREATE", "CREATE:ABC", "CREATE ABC"},
-        {"MENUMODE=CREATE", std::string("CREATE:") + std::string(8, '\0'), "CREATE (no slideset named)"},
-        {"MENUMODE=TEACH", "COMMANDLINE=NONE", "TEACH (no slideset named)"},
-        {"MENUMODE=teach", "teach:abc", "teach abc"},  // shown as it stands
-        {"MODE", "", "NORMAL"},                        // no mode record: the default
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(hand_back::tutorial_mode(records(c.mode, c.command_line)), c.shown) << c.mode << c.command_line;
-}
-
 TEST(HandBack, CalledByMenuLooksAnywhereInRecordOne) {
     setup::Records r = setup::default_records();
     EXPECT_FALSE(setup::called_by_menu(r));

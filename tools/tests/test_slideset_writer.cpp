@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "pictures/qpl.h"
 #include "platform/files.h"
@@ -31,6 +33,12 @@ int run_tool(const std::string& tool, const std::vector<std::string>& args) {
 }
 
 using Scratch = testing_support::ScratchDir;
+
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 TEST(TextRecords, LinesArePaddedAndEndInCarriageReturnLineFeed) {
     struct Case {
@@ -205,6 +213,48 @@ TEST(Mkslideset, RefusesWhatCannotBeASlidesetAndWritesNothing) {
         EXPECT_EQ(run_tool("mkslideset", {out.string(), (scratch.dir / "slideset.txt").string()}), 1) << c.name;
         EXPECT_TRUE(fs::is_empty(out)) << c.name;
     }
+}
+
+// The names of a slideset's files are DOS names in DIR: a path, a name too
+// long for the record or a settings file the library cannot be named after
+// is refused with its line, and nothing is written, in DIR or elsewhere.
+TEST(Mkslideset, RefusesNamesThatAreNoDosNamesInDir) {
+    struct Case {
+        std::string statement, message;
+    };
+    const Case cases[] = {
+        {"name ../../E", "name takes a DOS name of 1 to 8 characters (the marker file NAME.QVL), not \"../../E\""},
+        {"name ABC.QVL", "name takes a DOS name of 1 to 8 characters"},
+        {"settings /tmp/x/E.SET", "settings takes a DOS 8.3 name ending in .SET, not \"/tmp/x/E.SET\""},
+        {"settings ABCDEFGHIJ.SET", "settings takes a DOS 8.3 name ending in .SET, not \"ABCDEFGHIJ.SET\""},
+        {"settings ABC.DAT", "settings takes a DOS 8.3 name ending in .SET"},
+        {"tutorial ..\\T.TUT", "tutorial takes a DOS 8.3 name, not \"..\\T.TUT\""},
+        {"tutorial A B.TUT", "tutorial takes a DOS 8.3 name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.statement);
+        Scratch scratch("names");
+        const fs::path dir = scratch.dir / "work";
+        fs::create_directories(dir);
+        write_description(dir, "");
+        const std::string description = read_file(dir / "slideset.txt");
+        const auto line = std::count(description.begin(), description.end(), '\n') + 1;
+        write_file(dir / "slideset.txt", description + c.statement + "\n");
+        const std::set<std::string> before = names_in(scratch.dir);
+        auto run = testing_support::run_program(bin / "mkslideset", dir, "", {"out", "slideset.txt"});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.errors.find("mkslideset: slideset.txt:" + std::to_string(line) + ": " + c.message), 0u)
+            << run.errors;
+        EXPECT_TRUE(fs::is_empty(dir / "out"));
+        EXPECT_EQ(names_in(scratch.dir), before);
+        EXPECT_FALSE(fs::exists("/tmp/x/E.SET"));
+    }
+    // Blanks after a name and DOS line ends are no part of it.
+    Scratch scratch("names");
+    write_description(scratch.dir, "");
+    write_file(scratch.dir / "slideset.txt", read_file(scratch.dir / "slideset.txt") + "name SHORT  \r\n");
+    ASSERT_EQ(run_tool("mkslideset", {(scratch.dir / "out").string(), (scratch.dir / "slideset.txt").string()}), 0);
+    EXPECT_TRUE(fs::exists(scratch.dir / "out" / "SHORT.QVL"));
 }
 
 TEST(Qvltext, WritesCodePage437WithDosLineEnds) {
