@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps test fuzz asan sanitized demo install uninstall deb bench clean format
+.PHONY: all build deps test fuzz asan sanitized demo install uninstall deb bench clean format web web-serve web-test web-bench
 
 all: build
 
@@ -20,6 +20,7 @@ test: deps
 	$(MAKE) fuzz
 	$(MAKE) build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) web-test
 
 fuzz:
 	cmake -S . -B $(BUILD)/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVL_FUZZ=ON -DQVL_WINDOW=OFF
@@ -59,6 +60,33 @@ uninstall:
 # The Debian package build/quillovant_VERSION_ARCH.deb.
 deb: build
 	cd $(BUILD) && cpack -G DEB
+
+# The package in a browser tab: build/web/, a static set of files any web
+# server serves (Debian's emscripten; the package's data from the native
+# build). make web-serve shows it on 127.0.0.1 only.
+WEB_PORT ?= 8021
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs
+web: build node_modules/.package-lock.json
+	@command -v emcmake >/dev/null || { echo "make web needs emscripten (scripts/install-deps.sh)" >&2; exit 1; }
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(BUILD)/web-build -DCMAKE_BUILD_TYPE=Release \
+	    -DQVL_NATIVE_BUILD=$(abspath $(BUILD)) -DQVL_WEB_OUTPUT=$(abspath $(BUILD))/web
+	$(EMSCRIPTEN_ENV) cmake --build $(BUILD)/web-build -j $(JOBS) --target qvl_web
+
+# The page's npm packages (package.json, package-lock.json): the ZIP library.
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --ignore-scripts --no-audit --no-fund
+
+web-serve: web
+	@echo "Quillovant on http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C ends)"
+	cd $(BUILD)/web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
+# The browser test: the page in headless Chromium against the native tour.
+web-test: web
+	node web/tests/browser_test.mjs $(BUILD)
+
+# The page's figures: size, load to the main menu, key to canvas.
+web-bench: web
+	node web/benchmarks/bench_page.mjs $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

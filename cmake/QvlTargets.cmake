@@ -6,6 +6,9 @@
 # DEPENDS names the programs that the end-to-end tests run; PROPERTIES are
 # set on every test found (a fixture they need, say).
 function(qvl_add_tests prefix)
+  if(QVL_WEB)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LIBRARIES;DEPENDS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   foreach(source ${sources})
@@ -29,6 +32,9 @@ endfunction()
 
 # qvl_add_benchmarks(PREFIX LIBRARIES lib...)
 function(qvl_add_benchmarks prefix)
+  if(QVL_WEB)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/benchmarks/bench_*.cpp)
   foreach(source ${sources})
@@ -48,6 +54,10 @@ endfunction()
 # then maps true colours to the nearest of palette P (PALETTE for all
 # entries, default standard) and encodes them for mode 12.
 function(qvl_picture_library target)
+  # The page takes its pictures from the native build's package.
+  if(QVL_WEB)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "OUTPUT;PALETTE" "PICTURES" ${ARGN})
   if(NOT ARG_PALETTE)
     set(ARG_PALETTE standard)

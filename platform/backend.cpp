@@ -82,6 +82,13 @@ const Backend* window() {
 #endif
 }
 
+#ifndef QVL_HAVE_CANVAS
+const Backend* canvas() { return nullptr; }
+void snap_taken(std::string_view) {}
+void pump(double seconds) { in_use->pump(seconds); }
+void next_frame() { in_use->next_frame(); }
+#endif
+
 const Backend& current() { return *in_use; }
 void use(const Backend& backend) { in_use = &backend; }
 

@@ -1,7 +1,8 @@
 // The narrow edge between the platform and what shows the screen and
-// delivers the keys. Two back ends exist: headless (no window; tests,
-// automation) and the SDL2 window, a module of its own that is loaded when
-// a window is opened. Program code never sees this.
+// delivers the keys. Three back ends exist: headless (no window; tests,
+// automation), the SDL2 window, a module of its own that is loaded when a
+// window is opened, and, in the page's build, the canvas of a browser tab.
+// Program code never sees this.
 //
 // A back end is a table of functions, chosen once at start by QVL_DISPLAY
 // (window|headless; default window when DISPLAY or WAYLAND_DISPLAY is set).
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace backend {
 
@@ -49,6 +51,19 @@ const Backend* window();
 // the function in it that gives its back end.
 inline constexpr const char* window_module_name = "qvlwindow.so";
 inline constexpr const char* window_module_entry = "qvl_window_backend";
+
+const Backend* canvas();  // the page's canvas; nullptr outside the page's build
+
+// The waits of the back end in use (its pump and next_frame). The platform
+// waits through these, not through the table: called by name, every path
+// to a wait can be seen in the code itself, which the page's build needs
+// (only what can reach a wait is made able to hand the tab back).
+void pump(double seconds);
+void next_frame();
+
+// A snap was just written (automation): the canvas shows the screen as it
+// is at that point and the page keeps that picture under the snap's name.
+void snap_taken(std::string_view name);
 
 // What the window is titled: the program's own name for itself, set by
 // programs::start before the back end opens.

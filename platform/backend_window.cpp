@@ -26,6 +26,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_text.h"
 #include "platform/icon.h"
+#include "platform/key_table.h"
 #include "platform/snap.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
@@ -41,106 +42,57 @@ namespace backend {
 namespace window_parts {
 namespace {
 
-// The keys that give extended keys, by the name of their row in the
-// keyboard's table of scan codes.
-struct Extended {
+// The window's names for the keys of the shared table.
+struct Named {
     SDL_Scancode scancode;
-    const char* name;  // nullptr: the keypad's 5
-    bool keypad;       // with Alt, the keypad types codes by number instead
+    key_table::Physical key;
 };
-constexpr std::array<Extended, 33> extended_keys{{
-    {SDL_SCANCODE_HOME, "Home", false},
-    {SDL_SCANCODE_UP, "Up", false},
-    {SDL_SCANCODE_PAGEUP, "PgUp", false},
-    {SDL_SCANCODE_LEFT, "Left", false},
-    {SDL_SCANCODE_RIGHT, "Right", false},
-    {SDL_SCANCODE_END, "End", false},
-    {SDL_SCANCODE_DOWN, "Down", false},
-    {SDL_SCANCODE_PAGEDOWN, "PgDn", false},
-    {SDL_SCANCODE_INSERT, "Ins", false},
-    {SDL_SCANCODE_DELETE, "Del", false},
-    // The keypad with Num Lock off.
-    {SDL_SCANCODE_KP_7, "Home", true},
-    {SDL_SCANCODE_KP_8, "Up", true},
-    {SDL_SCANCODE_KP_9, "PgUp", true},
-    {SDL_SCANCODE_KP_4, "Left", true},
-    {SDL_SCANCODE_KP_5, nullptr, true},
-    {SDL_SCANCODE_KP_6, "Right", true},
-    {SDL_SCANCODE_KP_1, "End", true},
-    {SDL_SCANCODE_KP_2, "Down", true},
-    {SDL_SCANCODE_KP_3, "PgDn", true},
-    {SDL_SCANCODE_KP_0, "Ins", true},
-    {SDL_SCANCODE_KP_PERIOD, "Del", true},
-    {SDL_SCANCODE_F1, "F1", false},
-    {SDL_SCANCODE_F2, "F2", false},
-    {SDL_SCANCODE_F3, "F3", false},
-    {SDL_SCANCODE_F4, "F4", false},
-    {SDL_SCANCODE_F5, "F5", false},
-    {SDL_SCANCODE_F6, "F6", false},
-    {SDL_SCANCODE_F7, "F7", false},
-    {SDL_SCANCODE_F8, "F8", false},
-    {SDL_SCANCODE_F9, "F9", false},
-    {SDL_SCANCODE_F10, "F10", false},
-    {SDL_SCANCODE_F11, "F11", false},
-    {SDL_SCANCODE_F12, "F12", false},
+using key_table::Physical;
+constexpr std::array<Named, 38> named_keys{{
+    {SDL_SCANCODE_HOME, Physical::home},
+    {SDL_SCANCODE_UP, Physical::up},
+    {SDL_SCANCODE_PAGEUP, Physical::page_up},
+    {SDL_SCANCODE_LEFT, Physical::left},
+    {SDL_SCANCODE_RIGHT, Physical::right},
+    {SDL_SCANCODE_END, Physical::end},
+    {SDL_SCANCODE_DOWN, Physical::down},
+    {SDL_SCANCODE_PAGEDOWN, Physical::page_down},
+    {SDL_SCANCODE_INSERT, Physical::insert},
+    {SDL_SCANCODE_DELETE, Physical::del},
+    {SDL_SCANCODE_KP_7, Physical::pad_7},
+    {SDL_SCANCODE_KP_8, Physical::pad_8},
+    {SDL_SCANCODE_KP_9, Physical::pad_9},
+    {SDL_SCANCODE_KP_4, Physical::pad_4},
+    {SDL_SCANCODE_KP_5, Physical::pad_5},
+    {SDL_SCANCODE_KP_6, Physical::pad_6},
+    {SDL_SCANCODE_KP_1, Physical::pad_1},
+    {SDL_SCANCODE_KP_2, Physical::pad_2},
+    {SDL_SCANCODE_KP_3, Physical::pad_3},
+    {SDL_SCANCODE_KP_0, Physical::pad_0},
+    {SDL_SCANCODE_KP_PERIOD, Physical::pad_period},
+    {SDL_SCANCODE_F1, Physical::f1},
+    {SDL_SCANCODE_F2, Physical::f2},
+    {SDL_SCANCODE_F3, Physical::f3},
+    {SDL_SCANCODE_F4, Physical::f4},
+    {SDL_SCANCODE_F5, Physical::f5},
+    {SDL_SCANCODE_F6, Physical::f6},
+    {SDL_SCANCODE_F7, Physical::f7},
+    {SDL_SCANCODE_F8, Physical::f8},
+    {SDL_SCANCODE_F9, Physical::f9},
+    {SDL_SCANCODE_F10, Physical::f10},
+    {SDL_SCANCODE_F11, Physical::f11},
+    {SDL_SCANCODE_F12, Physical::f12},
+    {SDL_SCANCODE_RETURN, Physical::enter},
+    {SDL_SCANCODE_KP_ENTER, Physical::pad_enter},
+    {SDL_SCANCODE_ESCAPE, Physical::escape},
+    {SDL_SCANCODE_BACKSPACE, Physical::backspace},
+    {SDL_SCANCODE_TAB, Physical::tab},
 }};
 
-static_assert(
-    [] {
-        for (const Extended& key : extended_keys) {
-            bool found = key.name == nullptr;
-            for (const keyboard::ExtendedKey& row : keyboard::extended_keys)
-                found = found || (row.name != nullptr && std::string_view(row.name) == key.name);
-            if (!found) return false;
-        }
-        return true;
-    }(),
-    "every key of the window names a row of the keyboard's table");
-
-// The keyboard's row for a key of the table above.
-const keyboard::ExtendedKey& scan_codes_of(const Extended& key) {
-    if (key.name != nullptr) return *keyboard::extended_key(key.name);
-    for (const keyboard::ExtendedKey& row : keyboard::extended_keys)
-        if (row.name == nullptr) return row;
-    return keyboard::extended_keys[0];
-}
-
-bool is_keypad_digit(SDL_Scancode scancode) {
-    return (scancode >= SDL_SCANCODE_KP_1 && scancode <= SDL_SCANCODE_KP_0) || scancode == SDL_SCANCODE_KP_PERIOD;
-}
-
-keyboard::Key extended(int scan) { return scan == 0 ? keyboard::Key{} : keyboard::Key{'\0', static_cast<char>(scan)}; }
-keyboard::Key ascii(int code) { return keyboard::Key(1, static_cast<char>(code)); }
-
-// Alt with a letter gives the scan code of the letter's key.
-constexpr const char* alt_letter_rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-constexpr int alt_letter_row_start[] = {16, 30, 44};
-
-int alt_scan(SDL_Keycode keycode) {
-    for (int row = 0; row < 3; ++row) {
-        const char* at = std::strchr(alt_letter_rows[row], static_cast<int>(keycode));
-        if (keycode >= 'a' && keycode <= 'z' && at != nullptr)
-            return alt_letter_row_start[row] + static_cast<int>(at - alt_letter_rows[row]);
-    }
-    if (keycode >= '1' && keycode <= '9') return 120 + static_cast<int>(keycode - '1');
-    if (keycode == '0') return 129;
-    if (keycode == '-') return 130;
-    if (keycode == '=') return 131;
-    return 0;
-}
-
-keyboard::Key ctrl_character(SDL_Keycode keycode) {
-    if (keycode >= 'a' && keycode <= 'z') return ascii(static_cast<int>(keycode - 'a') + 1);
-    switch (keycode) {
-        case '[': return ascii(27);
-        case '\\': return ascii(28);
-        case ']': return ascii(29);
-        case '6': return ascii(30);
-        case '-': return ascii(31);
-        case '2': return extended(3);
-        case ' ': return ascii(32);
-        default: return {};
-    }
+Physical physical_key(SDL_Scancode scancode) {
+    for (const Named& named : named_keys)
+        if (named.scancode == scancode) return named.key;
+    return Physical::other;
 }
 
 bool parse_int(const char*& at, int& value) {
@@ -156,48 +108,18 @@ bool parse_int(const char*& at, int& value) {
 }  // namespace
 
 std::optional<keyboard::Key> bios_key(SDL_Scancode scancode, SDL_Keycode keycode, uint16_t modifiers) {
-    // AltGr (X11 reports it as Mode, Windows as left Ctrl with right Alt)
-    // types the layout's third characters; it is no Ctrl or Alt.
-    bool altgr = (modifiers & KMOD_MODE) != 0 || ((modifiers & KMOD_RALT) && (modifiers & KMOD_LCTRL));
-    bool ctrl = !altgr && (modifiers & KMOD_CTRL) != 0;
-    bool alt = !altgr && (modifiers & KMOD_ALT) != 0;
-    bool shift = (modifiers & KMOD_SHIFT) != 0;
-
-    if (is_keypad_digit(scancode)) {
-        // Num Lock on gives digits as text; Shift turns the keypad around.
-        bool numbers = ((modifiers & KMOD_NUM) != 0) != shift;
-        if (numbers && !ctrl && !alt) return std::nullopt;
-    }
-    for (const Extended& key : extended_keys) {
-        if (key.scancode != scancode) continue;
-        const keyboard::ExtendedKey& codes = scan_codes_of(key);
-        if (key.keypad) return extended(alt ? 0 : ctrl ? codes.ctrl : codes.plain);
-        return extended(alt ? codes.alt : ctrl ? codes.ctrl : shift ? codes.shift : codes.plain);
-    }
-
-    switch (scancode) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return alt ? extended(28) : ascii(ctrl ? 10 : 13);
-        case SDL_SCANCODE_ESCAPE: return alt ? extended(1) : ascii(27);
-        case SDL_SCANCODE_BACKSPACE: return alt ? extended(14) : ascii(ctrl ? 127 : 8);
-        case SDL_SCANCODE_TAB: return alt ? extended(165) : ctrl ? extended(148) : shift ? extended(15) : ascii(9);
-        default: break;
-    }
-    bool printable = keycode >= 32 && keycode < 127;
-    if (printable && ctrl) return ctrl_character(keycode);
-    if (printable && alt) return keycode == ' ' ? ascii(32) : extended(alt_scan(keycode));
-    // Plain and shifted characters, and whatever the layout makes of the
-    // rest, arrive as text input.
-    return std::nullopt;
+    key_table::Modifiers held;
+    // AltGr: X11 reports it as Mode, Windows as left Ctrl with right Alt.
+    held.altgr = (modifiers & KMOD_MODE) != 0 || ((modifiers & KMOD_RALT) && (modifiers & KMOD_LCTRL));
+    held.ctrl = (modifiers & KMOD_CTRL) != 0;
+    held.alt = (modifiers & KMOD_ALT) != 0;
+    held.shift = (modifiers & KMOD_SHIFT) != 0;
+    held.num_lock = (modifiers & KMOD_NUM) != 0;
+    const int character = keycode >= 32 && keycode < 127 ? static_cast<int>(keycode) : 0;
+    return key_table::bios_key(physical_key(scancode), character, held);
 }
 
-std::string cp437_text(const char* utf8) {
-    // The printable part only, so that text input can never smuggle in a
-    // control code; what the code page cannot hold is left out.
-    std::string out, ignored;
-    if (utf8 != nullptr) cp437::from_utf8(utf8, out, ignored, {cp437::Unheld::skip, true});
-    return out;
-}
+std::string cp437_text(const char* utf8) { return key_table::cp437_text(utf8); }
 
 SDL_Rect screen_rect(int out_w, int out_h, int screen_w, int screen_h, Scale scale) {
     if (out_w <= 0 || out_h <= 0 || screen_w <= 0 || screen_h <= 0) return {0, 0, 0, 0};

@@ -38,6 +38,8 @@ struct OpenFile {
     bool source_ended = false;
     // Text output: where the next line goes.
     int64_t write_offset = 0;
+    // Made, emptied or written since it was opened: told when it closes.
+    bool changed = false;
 };
 
 enum class FaultKind { open, write, remove };
@@ -51,6 +53,7 @@ struct FilesState {
     std::array<OpenFile, highest_number + 1> table;
     std::vector<Fault> faults;
     Error last = Error::none;
+    void (*observer)(std::string_view name) = nullptr;
 };
 
 FilesState state;
@@ -259,7 +262,9 @@ bool open_created(int number, const std::string& name, Mode mode, int record_len
     std::string created;
     int fd = -1;
     if (!create_file(name, created, fd)) return false;
-    return finish_open(number, mode, fd, created, false, record_length);
+    if (!finish_open(number, mode, fd, created, false, record_length)) return false;
+    state.table[static_cast<size_t>(number)].changed = true;
+    return true;
 }
 
 // Random and byte access: a missing file is created empty; one that may
@@ -319,7 +324,12 @@ bool write_all(OpenFile& file, int64_t position, std::span<const uint8_t> bytes)
         (void)cut;
         return fail(error);
     }
+    file.changed = true;
     return succeed();
+}
+
+void tell_changed(const std::string& name) {
+    if (state.observer != nullptr) state.observer(name);
 }
 
 bool fill_ahead(OpenFile& file) {
@@ -419,7 +429,9 @@ bool open_output(int number, std::string_view raw) {
         ::close(fd);
         return fail(error);
     }
-    return finish_open(number, Mode::output, fd, found, false);
+    if (!finish_open(number, Mode::output, fd, found, false)) return false;
+    state.table[static_cast<size_t>(number)].changed = true;
+    return true;
 }
 
 bool is_open(int number) {
@@ -558,7 +570,10 @@ bool close(int number) {
     OpenFile* file = slot(number);
     if (file == nullptr) return fail(Error::bad_file_number);
     if (file->mode != Mode::closed) ::close(file->fd);
+    const bool changed = file->changed;
+    const std::string name = std::move(file->name);
     *file = OpenFile{};
+    if (changed) tell_changed(name);
     return succeed();
 }
 
@@ -581,6 +596,7 @@ bool remove(std::string_view raw) {
     if (disc_protected() || (info.st_mode & S_IWUSR) == 0) return fail(Error::access_denied);
     if (::unlink(found.c_str()) != 0) return fail(from_errno(errno));
     trace::event("delete " + found);
+    tell_changed(found);
     return succeed();
 }
 
@@ -598,6 +614,7 @@ bool write_whole(std::string_view raw, std::string_view bytes) {
     std::string reason;
     if (!whole_file::write(target, bytes, reason)) return fail(errno != 0 ? from_errno(errno) : Error::device_io);
     trace::event("write " + target);
+    tell_changed(target);
     return succeed();
 }
 
@@ -621,6 +638,8 @@ void set_faults(std::string_view list) {
         state.faults.push_back(Fault{kind, std::string(file)});
     }
 }
+
+void set_change_observer(void (*observer)(std::string_view name)) { state.observer = observer; }
 
 void reset() {
     close_all();

@@ -85,5 +85,12 @@ std::string find(std::string_view name);
 // makes that operation on that file fail as a device error. Read at start.
 void set_faults(std::string_view list);
 
+// Told the name of every file of the current directory that changed: one
+// made, emptied or written, when it is closed; one written whole or
+// removed, at once. The
+// page keeps its lasting copy of the user's files with this. Kept over
+// reset().
+void set_change_observer(void (*observer)(std::string_view name));
+
 void reset();  // close everything, forget faults
 }  // namespace files

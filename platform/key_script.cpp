@@ -1,8 +1,10 @@
 #include "platform/key_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/cp437.h"
@@ -169,8 +171,21 @@ std::string wait_token(double seconds) {
     // To the microsecond, as the clock goes over to the next program, in
     // the shortest text that reads back as that number.
     char number[64];
-    auto [end, failed] = std::to_chars(number, number + sizeof number, std::round(seconds * 1e6) / 1e6);
+    const double rounded = std::round(seconds * 1e6) / 1e6;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    auto [end, failed] = std::to_chars(number, number + sizeof number, rounded);
     return "{wait " + std::string(number, failed == std::errc{} ? end : number) + "}";
+#else
+    // A library without floating-point to_chars (the page's): six decimals,
+    // trailing zeros dropped, which read back as the same number.
+    std::string text(number, static_cast<size_t>(std::max(0, std::snprintf(number, sizeof number, "%.6f", rounded))));
+    while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) {
+        const bool point = text.back() == '.';
+        text.pop_back();
+        if (point) break;
+    }
+    return "{wait " + text + "}";
+#endif
 }
 
 std::string to_text(const std::deque<Item>& items) {

@@ -71,7 +71,7 @@ void wait_for_real_keys(const backend::Backend& shown, double until) {
     // its time passes on the program clock alone.
     if (timer::speed() <= 0 && std::isfinite(until)) {
         shown.present();
-        shown.pump(0);
+        backend::pump(0);
         end_if_requested();
         if (state.buffer.empty()) timer::advance(until - timer::now());
         return;
@@ -83,7 +83,7 @@ void wait_for_real_keys(const backend::Backend& shown, double until) {
         double left = until - timer::now();
         if (left <= 0) return;
         shown.present();
-        shown.pump(left < longest_wait ? left : longest_wait);
+        backend::pump(left < longest_wait ? left : longest_wait);
         end_if_requested();
         timer::follow_real_time();
     }
@@ -129,7 +129,7 @@ void wait_point(Waiting waiting, double until) {
             // A program polling the keyboard sleeps until the next key or
             // the next frame, so that it neither spins nor lags: what it
             // drew between two polls is shown once, at the frame.
-            shown.next_frame();
+            backend::next_frame();
             end_if_requested();
             timer::follow_real_time();
             break;

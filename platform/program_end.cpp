@@ -9,6 +9,14 @@
 #include "platform/snap.h"
 #include "platform/trace.h"
 
+#ifdef __EMSCRIPTEN__
+extern "C" {
+// The page's side (web/page_library.js): drops the stack of the program
+// that runs, without coming back, and says on the page that it ended.
+void qvl_page_ended(int code);
+}
+#endif
+
 namespace programs {
 namespace {
 
@@ -37,7 +45,16 @@ void end_program(int code) {
     files::close_all();
     trace::event("exit " + std::to_string(code));
     backend::current().close();
+    leave(code);
+}
+
+void leave(int code) {
+#ifdef __EMSCRIPTEN__
+    qvl_page_ended(code);
+    __builtin_unreachable();
+#else
     std::exit(code);
+#endif
 }
 
 }  // namespace programs

@@ -11,6 +11,10 @@ namespace programs {
 // Normal end: every file closed, exit code `code`.
 [[noreturn]] void end_program(int code = 0);
 
+// The process ends with `code` and nothing more is done: the page's module
+// does not end, it tells the page that the run ended.
+[[noreturn]] void leave(int code);
+
 // The user ended the run (closed the window): the program ends at its next
 // wait for a key, or where it would start another program in its place,
 // starting none. Before it ends it takes the steps given here, each once

@@ -7,14 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/dos_text.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/snap.h"
 #include "platform/timer.h"
 #include "platform/trace.h"
+#include "platform/vga.h"
 
 namespace programs {
 namespace {
@@ -52,6 +55,11 @@ std::string snap_setting(const char* name, const char* without) {
 }
 
 const backend::Backend& choose_backend() {
+    // In the page there is one screen to show: its canvas.
+    if (const backend::Backend* canvas = backend::canvas(); canvas != nullptr) {
+        if (canvas->open()) return *canvas;
+        return backend::headless();
+    }
     std::string display = setting("QVL_DISPLAY");
     bool have_display = *setting("DISPLAY") != '\0' || *setting("WAYLAND_DISPLAY") != '\0';
     if (display.empty()) display = have_display ? "window" : "headless";
@@ -66,6 +74,30 @@ const backend::Backend& choose_backend() {
     }
     return backend::headless();
 }
+
+#ifdef __EMSCRIPTEN__
+extern "C" {
+// The page's side (web/page_library.js): drops the stack of the program
+// that runs, without coming back; the page then enters the next program
+// (qvl_enter_next).
+void qvl_page_switch();
+}
+
+// The programs the module holds, and the one a start in place chose.
+struct ResidentState {
+    std::vector<Resident> list;
+    const Resident* next = nullptr;
+    std::string next_tail;
+};
+ResidentState residents;
+
+const Resident* resident_named(std::string_view file) {
+    for (const Resident& program : residents.list)
+        if (dos_text::upper(program.file) == dos_text::upper(file)) return &program;
+    return nullptr;
+}
+
+#endif
 
 [[noreturn]] void fail_start(std::string_view target, const char* cause) {
     std::fprintf(stderr, "%s: cannot start %.*s: %s\n", state.name.c_str(), static_cast<int>(target.size()),
@@ -123,7 +155,7 @@ void start(int argc, char** argv, std::string_view program_name, std::string_vie
     std::string error;
     if (!keyboard::load_script(setting("QVL_KEYS"), error)) {
         std::fprintf(stderr, "%s: QVL_KEYS: %s\n", state.name.c_str(), error.c_str());
-        std::exit(2);
+        leave(2);
     }
     backend::set_title(std::string(title));
     backend::use(choose_backend());
@@ -167,6 +199,16 @@ const char* exec_in_place(std::string_view name) {
         at = end + 1;
     }
 
+#ifdef __EMSCRIPTEN__
+    // The module holds the programs: the next one is entered in this one's
+    // place, its state as at a fresh start.
+    const Resident* next = resident_named(file);
+    if (next == nullptr) return start_failed(name, "bad format");
+    residents.next = next;
+    residents.next_tail.clear();
+    qvl_page_switch();
+    __builtin_unreachable();
+#endif
     // The window stays open up to the exec, so that a failure is shown in
     // it; the next program opens its own where this one was.
     std::string path = "./" + file;
@@ -184,7 +226,42 @@ bool try_start_in_place(std::string_view name) {
     return false;
 }
 
+#ifdef __EMSCRIPTEN__
+void set_residents(std::span<const Resident> list) { residents.list.assign(list.begin(), list.end()); }
+
+void enter(std::string_view file, std::string_view tail) {
+    residents.next = resident_named(file);
+    residents.next_tail = std::string(tail);
+}
+#endif
+
 void release_memory(long bytes) { trace::event("memory-release " + std::to_string(bytes)); }
 void take_back_memory(long bytes) { trace::event("memory-take-back " + std::to_string(bytes)); }
 
 }  // namespace programs
+
+#ifdef __EMSCRIPTEN__
+// The page enters the program chosen last (programs::enter, or a start in
+// place) on a fresh stack: every state as when a process starts.
+extern "C" __attribute__((used, visibility("default"))) void qvl_enter_next() {
+    const programs::Resident* program = programs::residents.next;
+    if (program == nullptr) programs::leave(255);
+    std::string path = std::string("./") + program->file;
+    std::vector<std::string> words{path};
+    std::string tail = programs::residents.next_tail;
+    for (size_t at = 0; at < tail.size();) {
+        size_t end = tail.find(' ', at);
+        if (end == std::string::npos) end = tail.size();
+        if (end > at) words.push_back(tail.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    vga::reset();
+    screen::reset();
+    programs::when_run_ends(nullptr);
+    for (const programs::Resident& each : programs::residents.list) each.reset();
+    programs::end_program(program->entry(static_cast<int>(words.size()), argv.data()));
+}
+#endif

@@ -2,6 +2,7 @@
 // program in its place and memory bookkeeping.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,20 @@ std::string command_tail();  // the arguments joined with blanks
 // back to the menu): a start that fails returns false, having said nothing
 // on the screen, and the caller goes on.
 bool try_start_in_place(std::string_view name);
+
+// The page: one module holds every program, each with its file name, the
+// reset of its own state and its main. A start in place switches to the
+// program of the file it finds (its state reset, open files closed); the
+// setup file and what is left of the key script carry over as between
+// processes. Only the page's build has these.
+struct Resident {
+    const char* file;  // "QVLMENU.EXE"
+    void (*reset)();
+    int (*entry)(int argc, char** argv);  // its main
+};
+void set_residents(std::span<const Resident> list);
+// The program the page enters next, with its command line.
+void enter(std::string_view file, std::string_view tail);
 
 // Memory handed back to the system and taken back: traced, nothing more.
 void release_memory(long bytes);

@@ -8,8 +8,16 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/font.h"
+// The page's build writes text snaps only: it has no libpng, and the
+// screen it shows is read from its canvas instead.
+#ifndef QVL_SNAP_PNG
+#define QVL_SNAP_PNG 1
+#endif
+#if QVL_SNAP_PNG
 #include "platform/png_writer.h"
+#endif
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "platform/vga.h"
@@ -84,6 +92,10 @@ bool replace_file(const fs::path& target, const std::string& bytes) {
 // The colour numbers the screen shows, with the colours they show as
 // (black for all while the display refresh is off).
 bool write_colour_numbers_png(const std::string& path) {
+#if !QVL_SNAP_PNG
+    (void)path;
+    return false;
+#else
     std::vector<uint8_t> pixels;
     vga::indices(pixels);
     int colours = 16;
@@ -96,6 +108,7 @@ bool write_colour_numbers_png(const std::string& path) {
         }
     std::string ignored;
     return png_writer::write_indexed(path, vga::width(), vga::height(), pixels, palette, ignored);
+#endif
 }
 
 }  // namespace
@@ -119,6 +132,10 @@ std::string screen_text() {
 }
 
 bool write_png(const std::string& path) {
+#if !QVL_SNAP_PNG
+    (void)path;
+    return false;
+#else
     std::vector<uint32_t> colours;
     vga::rgb(colours);
     std::vector<uint8_t> bytes(colours.size() * 3);
@@ -129,6 +146,7 @@ bool write_png(const std::string& path) {
     }
     std::string ignored;
     return png_writer::write_true_colour(path, vga::width(), vga::height(), bytes, ignored);
+#endif
 }
 
 namespace {
@@ -157,9 +175,10 @@ bool write(std::string_view name) {
     if (!plain_name(name)) return false;
     const fs::path base = snap_directory.empty() ? fs::path(".") : fs::path(snap_directory);
     const std::string stem(name);
-    bool written = write_colour_numbers_png((base / (stem + ".png")).string());
+    bool written = !QVL_SNAP_PNG || write_colour_numbers_png((base / (stem + ".png")).string());
     written = replace_file(base / (stem + ".txt"), screen_text()) && written;
     trace::event("snap " + stem);
+    backend::snap_taken(stem);
     // Said once, as the other settings do; the program runs on without its snaps.
     static bool said = false;
     if (!written && !said) {

@@ -72,7 +72,7 @@ void sync() {
             return;
         }
         if (ahead < smallest_sleep) return;
-        shown.pump(ahead);
+        backend::pump(ahead);
         shown.present();
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/font.h"
@@ -331,6 +332,14 @@ struct PowerOn {
 const PowerOn power_on;
 
 }  // namespace
+
+void reset() {
+    // In place: the state is too large for a temporary on the stack.
+    std::destroy_at(&state);
+    std::construct_at(&state);
+    std::destroy_at(&settled);
+    std::construct_at(&settled);
+}
 
 const ModeInfo* find_mode(int number) {
     for (const ModeInfo& m : mode_table)

@@ -35,6 +35,7 @@ struct ModeInfo {
 // The modes of the picture library's table, plus the text mode.
 const ModeInfo* find_mode(int number);  // nullptr when unknown
 void set_mode(int number);              // unknown numbers are ignored
+void reset();                           // the adapter as at power on
 const ModeInfo& mode();
 
 // Video BIOS services: clear display memory and registers as a mode set

@@ -7,7 +7,8 @@ packages="cmake g++ make clang libclang-rt-14-dev libgtest-dev libbenchmark-dev 
 libjpeg-dev libexif-dev libimagequant-dev
 console-setup-linux libsdl2-dev libsdl2-image-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth xdotool openbox x11-apps x11-xkb-utils imagemagick librsvg2-bin
 fonts-dejavu-core
-pkg-config nettle-dev dpkg-dev lintian desktop-file-utils appstream"
+pkg-config nettle-dev dpkg-dev lintian desktop-file-utils appstream
+emscripten node-acorn chromium"
 
 missing=""
 for package in $packages; do
@@ -15,6 +16,9 @@ for package in $packages; do
         missing="$missing $package"
     fi
 done
+# The page's build takes its ZIP library from npm (package.json): any npm
+# will do, Debian's when there is none.
+command -v npm >/dev/null 2>&1 || missing="$missing npm"
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
