@@ -26,7 +26,10 @@
     document.getElementById('message').hidden = true;
     canvas.focus();
   });
-  function status(text) { statusLine.textContent = text; }
+  function status(text) {
+    statusLine.textContent = text;
+    statusLine.title = text;
+  }
 
   // ---- The screen ----------------------------------------------------------
   // The canvas holds the screen's own pixels; CSS scales it, sharp, at 4:3
@@ -314,7 +317,7 @@
       try { lasting = await navigator.storage.persist(); } catch (e) { lasting = false; }
     }
     status(lasting ? 'Your files are kept in this browser'
-                   : 'Your files are kept in this browser (it may clear them when space runs low)');
+                   : 'Your files are kept in this browser while it has room');
   }
 
   // ---- Export and import ---------------------------------------------------
