@@ -45,7 +45,13 @@ std::string program_directory() {
 // when a window is opened: a headless program, and every program up to its
 // window, starts without them.
 const Backend* load_window_module() {
-    std::string module = program_directory() + window_module_name;
+    const std::string directory = program_directory();
+    if (directory.empty()) {
+        // Never by its bare name, which the library search path would find.
+        std::fprintf(stderr, "window: the program's own directory is unknown (no /proc/self/exe)\n");
+        return nullptr;
+    }
+    std::string module = directory + window_module_name;
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         std::fprintf(stderr, "window: %s\n", dlerror());

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 #include <poll.h>
@@ -672,9 +674,10 @@ void window_pump(double seconds) {
                     std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(seconds, 0.0)));
     look_for_events();
     for (;;) {
-        if (something_to_show() && until_next_frame() <= 0) frame_slot();
-        // A close ends the wait at once; the program ends at its wait.
+        // A key or a close ends the wait at once, before any frame: the
+        // program's answer to the key comes with what waits to be shown.
         if (state.keys_came || state.end_came) return;
+        if (something_to_show() && until_next_frame() <= 0) frame_slot();
         double left = std::chrono::duration<double>(deadline - Clock::now()).count();
         if (left <= 0) return;
         if (something_to_show()) left = std::min(left, std::max(until_next_frame(), 0.0));
@@ -696,7 +699,7 @@ void window_next_frame() {
     else if (seconds_since(state.last_change) >= still_seconds_before_resting)
         wait = resting_seconds;
     wait_for_events(wait);
-    if (something_to_show() && until_next_frame() <= 0) frame_slot();
+    if (!state.keys_came && something_to_show() && until_next_frame() <= 0) frame_slot();
 }
 
 // ALSA tells of a missing or failing sound card on stderr, from its own
@@ -876,28 +879,53 @@ bool start_video() {
     return false;
 }
 
-// SDL connects to the D-Bus session bus when its video starts (to keep the
-// screen saver off). Where no session bus runs, D-Bus would try to start
-// one (a dbus-launch for every program, every hand-off): then the address
-// is given as one that is not there, so SDL goes on without, at once. The
-// setting is taken back afterwards: the programs started later decide
-// the same for themselves.
-bool session_bus_reachable() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0') return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || *runtime == '\0') return false;
-    std::error_code ignored;
-    return std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ignored);
-}
+// Settings SDL reads while it starts its video and the window's text
+// input, held for that time and then put back, so that the programs
+// started later decide the same for themselves:
+// - Where no D-Bus session bus runs, SDL's connection (to keep the screen
+//   saver off) would have D-Bus try to start one, a dbus-launch for every
+//   program and hand-off: the address given is one that is not there.
+// - The programs never compose text (they take keys, and names of DOS
+//   files), so no input method is opened: neither X's own, which parses
+//   the locale's whole Compose file at every start, nor IBus or Fcitx,
+//   whose text would come on a connection of its own rather than the X
+//   connection the window waits on. Keys give their characters as the
+//   keyboard layout has them.
+class SettingsForSdl {
+  public:
+    SettingsForSdl() {
+        if (!session_bus_reachable()) hold("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus");
+        hold("XMODIFIERS", "@im=none-for-these-programs");
+        hold("IBUS_ADDRESS", "unix:path=/nonexistent/no-input-method");
+        hold("SDL_IM_MODULE", "none");
+    }
+    ~SettingsForSdl() {
+        for (const auto& [name, value] : held) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+    SettingsForSdl(const SettingsForSdl&) = delete;
+    SettingsForSdl& operator=(const SettingsForSdl&) = delete;
 
-bool without_starting_a_session_bus(bool (*start)()) {
-    if (session_bus_reachable()) return start();
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/no-session-bus", 1);
-    bool started = start();
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    return started;
-}
+  private:
+    static bool session_bus_reachable() {
+        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (address != nullptr && *address != '\0') return true;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime == nullptr || *runtime == '\0') return false;
+        std::error_code ignored;
+        return std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", ignored);
+    }
+    void hold(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        held.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value, 1);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> held;
+};
 
 // OpenGL on a software rasteriser (Mesa's llvmpipe or softpipe) costs a
 // hundred MiB and a thread per core to put a 640x480 picture on the
@@ -976,12 +1004,10 @@ void window_close() {
     if (was_open) SDL_Quit();
 }
 
-bool window_open() {
-    window_close();
+bool open_window() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    bool started = without_starting_a_session_bus(start_video);
-    if (!started) return false;
+    if (!start_video()) return false;
     Geometry g = opening_geometry();
     state.windowed = g;
     state.scale = scale_setting();
@@ -1022,6 +1048,12 @@ bool window_open() {
     state.opened_generation = vga::generation();
     state.looked_at = state.opened_generation;
     return true;
+}
+
+bool window_open() {
+    window_close();
+    SettingsForSdl settings;
+    return open_window();
 }
 
 const Backend window_backend{

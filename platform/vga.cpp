@@ -555,6 +555,9 @@ void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibb
     const uint8_t last_pixel = uint8_t(0x80 >> last_bit);
     const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
     const uint32_t offset = address - window_base;
+    // Whole bytes are read from the colours themselves when they already
+    // lie as the screen's bytes do (the row starts on a byte).
+    const uint8_t* whole = first_bit == 0 ? nibbles : aligned;
     uint8_t* planes[4] = {&state.planes[0][offset], &state.planes[1][offset], &state.planes[2][offset],
                           &state.planes[3][offset]};
     // An edge byte: only the row's pixels change; the last pixel's read
@@ -581,10 +584,10 @@ void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibb
             std::memcpy(&four, aligned, 4);
             for (size_t b = 1; b + 1 < bytes; ++b) {
                 uint32_t next = 0;
-                std::memcpy(&next, aligned + 4 * b, 4);
+                std::memcpy(&next, whole + 4 * b, 4);
                 if (next != four) {
                     four = next;
-                    packed = packed_at(aligned, b);
+                    packed = packed_at(whole, b);
                 }
                 planes[0][b] = uint8_t(packed);
                 planes[1][b] = uint8_t(packed >> 8);

@@ -8,7 +8,7 @@
 //                once (anchors/plain_sdl_window).
 //   FirstScreen  exec to the first screen presented in a window (QVL_SPEED=0,
 //                so no paced program time), and whether any frame before it
-//                was blank. Anchor: the plain SDL2 window's first frame.
+//                was blank.
 //   HandOff      in a window, a key that starts the next program to that
 //                program's first screen presented.
 //   HeadlessStart  a headless program starting the next in its place, exec
@@ -202,13 +202,31 @@ bool server_ready(benchmark::State& state, Watcher& watcher) {
 
 struct KeyFigures {
     std::vector<double> ms;
-    int split = 0;   // keys whose change came in more than one frame
-    int missed = 0;  // keys that brought no frame within a second
+    int split = 0;         // keys whose change was not all in their first frame
+    int extra_frames = 0;  // frames after the first, whatever they showed
+    int missed = 0;        // keys that brought no frame within a second
 };
 
-// Types `keys` keys at the given spacing into a settled window and times
-// each to its first damage; damage in the 80 ms after it counts as more
-// frames of the same key.
+// Damage this long after the last is another frame: a program presents at
+// most one frame a display refresh (60 Hz), and the rectangles of one
+// frame come together.
+constexpr double half_frame_ms = 8;
+
+// The window's pixels as the X server holds them.
+std::vector<uint32_t> pixels_of(Display* display, Window window) {
+    std::vector<uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, 640, 480, AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Types keys at the given spacing into a settled window and times each to
+// its first damage. What the window shows then is held against what it
+// shows 80 ms later: a key whose change went on after its first frame is
+// split.
 KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>& gaps) {
     KeyFigures figures;
     XSetInputFocus(watcher.display, window, RevertToParent, CurrentTime);
@@ -221,17 +239,17 @@ KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>&
         watcher.type(letter);
         letter = letter == XK_z ? XK_a : letter + 1;
         double first = -1;
-        int frames = 0;
+        std::vector<uint32_t> first_frame;
         Clock::time_point last{};
         auto until = from + std::chrono::seconds(1);
         while (auto event = watcher.next(until)) {
             if (!watcher.is_damage(*event)) continue;
             if (first < 0) {
                 first = ms_since(from);
+                first_frame = pixels_of(watcher.display, window);
                 until = Clock::now() + std::chrono::milliseconds(80);
-                frames = 1;
-            } else if (std::chrono::duration<double, std::milli>(Clock::now() - last).count() > 3) {
-                ++frames;
+            } else if (std::chrono::duration<double, std::milli>(Clock::now() - last).count() > half_frame_ms) {
+                ++figures.extra_frames;
             }
             last = Clock::now();
         }
@@ -240,7 +258,9 @@ KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>&
             continue;
         }
         figures.ms.push_back(first);
-        if (frames > 1) ++figures.split;
+        // (A window the server could not read back then is not judged.)
+        const std::vector<uint32_t> later = pixels_of(watcher.display, window);
+        if (!first_frame.empty() && !later.empty() && later != first_frame) ++figures.split;
     }
     return figures;
 }
@@ -259,6 +279,7 @@ void report_keys(benchmark::State& state, const KeyFigures& figures) {
     state.counters["p90_ms"] = percentile(figures.ms, 0.9);
     state.counters["p99_ms"] = percentile(figures.ms, 0.99);
     state.counters["split_keys"] = figures.split;
+    state.counters["extra_frames"] = figures.extra_frames;
     state.counters["missed_keys"] = figures.missed;
     state.counters["keys"] = static_cast<double>(figures.ms.size());
 }
@@ -309,7 +330,7 @@ double first_screen_ms(Watcher& watcher, Window window, Clock::time_point from, 
     return -1;
 }
 
-void first_screen(benchmark::State& state, bool anchor) {
+void BM_FirstScreen(benchmark::State& state) {
     Watcher watcher;
     if (!server_ready(state, watcher)) return;
     std::vector<double> ms;
@@ -318,7 +339,7 @@ void first_screen(benchmark::State& state, bool anchor) {
         Subject subject;
         subject.dir = echo_dir("bench-first");
         auto from = Clock::now();
-        subject.start(anchor ? anchors / "plain_sdl_window" : subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
+        subject.start(subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
         Window window = watcher.mapped(10);
         double took = window != 0 ? first_screen_ms(watcher, window, from, blank_frames) : -1;
         if (took < 0) {
@@ -335,9 +356,6 @@ void first_screen(benchmark::State& state, bool anchor) {
     state.counters["slowest_ms"] = percentile(ms, 1.0);
     state.counters["blank_frames"] = blank_frames;
 }
-
-void BM_FirstScreen(benchmark::State& state) { first_screen(state, false); }
-void BM_FirstScreenAnchorPlainSdlWindow(benchmark::State& state) { first_screen(state, true); }
 
 void BM_HandOffInAWindow(benchmark::State& state) {
     Watcher watcher;
@@ -482,7 +500,6 @@ BENCHMARK(BM_KeyToFrameAnchorPlainSdlWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstScreen)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstScreenAnchorPlainSdlWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOffInAWindow)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessStartInPlace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsEchoPolling)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
