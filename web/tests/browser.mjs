@@ -52,7 +52,9 @@ export class Browser {
                    '--remote-debugging-pipe', '--autoplay-policy=no-user-gesture-required',
                    '--disable-renderer-backgrounding', '--disable-background-timer-throttling'];
     if (process.getuid && process.getuid() === 0) flags.push('--no-sandbox');
-    const child = spawn(binary, [...flags, 'about:blank'], { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+    // Chromium leaves directories of its own in TMPDIR: it gets one of the run's scratch.
+    const env = { ...process.env, TMPDIR: scratch('chromium-tmp') };
+    const child = spawn(binary, [...flags, 'about:blank'], { env, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
     let log = '';
     child.stderr.on('data', (chunk) => { log = (log + chunk).slice(-4000); });
     const browser = new Browser(child, () => log);

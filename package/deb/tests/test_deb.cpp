@@ -89,7 +89,9 @@ bool has_line_starting(const std::string& text, const std::string& start) {
 
 TEST_F(DebPackage, IsSmallAndPassesLintianAndTheValidators) {
     EXPECT_LE(fs::file_size(deb_file()), 1536u * 1024u);
-    Output lintian = shell("lintian " + quoted(deb_file()));
+    // lintian leaves a file of its own in TMPDIR: it gets one that goes with the test's scratch.
+    const fs::path lintian_tmp = testing_support::scratch_dir("lintian-tmp");
+    Output lintian = shell("TMPDIR=" + quoted(lintian_tmp) + " lintian " + quoted(deb_file()));
     EXPECT_FALSE(has_line_starting(lintian.text, "E:") || has_line_starting(lintian.text, "W:")) << lintian.text;
 
     const fs::path share = root / "usr" / "share";
