@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/font.h"
 #include "platform/trace.h"
 
@@ -546,30 +550,89 @@ uint32_t packed_at(const uint8_t* aligned, size_t b) {
     return table[four[0]] << 6 | table[four[1]] << 4 | table[four[2]] << 2 | table[four[3]];
 }
 
+#if defined(__SSE2__)
+// Four screen bytes at once (16 bytes of colours): each colour spread to a
+// byte of its own in bits 4 to 7, the eight of a screen byte laid last
+// pixel first, so that the sign bits read by movemask fall as the pixels
+// lie in the plane byte (first pixel in bit 7). Each doubling then brings
+// the next plane's bit to the sign: plane 3 first. Written to the planes
+// the map mask enables, at screen byte b.
+void pack_four_bytes(const uint8_t* colours, uint8_t* const* planes, size_t b, uint8_t map_mask) {
+    const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i first = _mm_and_si128(pairs, top);
+    const __m128i second = _mm_and_si128(_mm_slli_epi16(pairs, 4), top);
+    // Each word holds a pair second pixel first; reversing the words of
+    // each screen byte's eight reverses its pixels.
+    __m128i low = _mm_unpacklo_epi8(second, first), high = _mm_unpackhi_epi8(second, first);
+    low = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0x1B), 0x1B);
+    high = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0x1B), 0x1B);
+    for (size_t p = 4; p-- > 0;) {
+        const uint32_t four = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
+        if ((map_mask >> p) & 1) std::memcpy(planes[p] + b, &four, 4);
+        low = _mm_add_epi8(low, low);
+        high = _mm_add_epi8(high, high);
+    }
+}
+#endif
+
+// Screen bytes from `from` up to `to`, all whole, into the planes the map
+// mask enables.
+void pack_whole_bytes(const uint8_t* whole, uint8_t* const* planes, size_t from, size_t to, uint8_t map_mask) {
+    size_t b = from;
+#if defined(__SSE2__)
+    for (; b + 4 <= to; b += 4) pack_four_bytes(whole + 4 * b, planes, b, map_mask);
+#endif
+    if (map_mask == 0x0F) {
+        // In a run the same colours come byte after byte: packed once.
+        uint32_t colours = 0, packed = 0;
+        bool known = false;
+        for (; b < to; ++b) {
+            uint32_t next = 0;
+            std::memcpy(&next, whole + 4 * b, 4);
+            if (!known || next != colours) {
+                colours = next;
+                packed = packed_at(whole, b);
+                known = true;
+            }
+            for (size_t p = 0; p < 4; ++p) planes[p][b] = uint8_t(packed >> (8 * p));
+        }
+    }
+    for (; b < to; ++b) {
+        const uint32_t packed = packed_at(whole, b);
+        for (size_t p = 0; p < 4; ++p)
+            if ((map_mask >> p) & 1) planes[p][b] = uint8_t(packed >> (8 * p));
+    }
+}
+
 // The packed path: whole screen bytes of eight pixels at a time, the two
 // edge bytes merged under their masks. The result is what the accesses one
 // by one leave: memory, the bit mask and the latches.
 void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibbles, size_t count, size_t bytes) {
-    const uint8_t* aligned = aligned_nibbles(first_bit, nibbles, count);
+    // The colours lie as the screen's bytes do when the row starts on a
+    // byte: read in place, else from a copy moved to the screen's bytes.
+    const size_t pairs = (count + 1) / 2;
+    const uint8_t* whole = first_bit == 0 ? nibbles : aligned_nibbles(first_bit, nibbles, count);
+    const size_t whole_size = first_bit == 0 ? pairs : first_bit / 2 + pairs + first_bit % 2;
     const size_t last_bit = (first_bit + count - 1) % 8;
     const uint8_t last_pixel = uint8_t(0x80 >> last_bit);
     const uint8_t map_mask = state.seq[seq_map_mask] & 0x0F;
     const uint32_t offset = address - window_base;
-    // Whole bytes are read from the colours themselves when they already
-    // lie as the screen's bytes do (the row starts on a byte).
-    const uint8_t* whole = first_bit == 0 ? nibbles : aligned;
     uint8_t* planes[4] = {&state.planes[0][offset], &state.planes[1][offset], &state.planes[2][offset],
                           &state.planes[3][offset]};
     // An edge byte: only the row's pixels change; the last pixel's read
-    // loads the latches before its write.
+    // loads the latches before its write. Its colours are copied as far as
+    // the row has them (the rest are masked out).
     bool any = false;
     auto edge = [&](size_t b, uint8_t mask) {
-        const uint32_t packed = packed_at(aligned, b);
-        for (int p = 0; p < 4; ++p) {
+        std::array<uint8_t, 4> colours{};
+        std::memcpy(colours.data(), whole + 4 * b, std::min<size_t>(4, whole_size - 4 * b));
+        const uint32_t packed = packed_at(colours.data(), 0);
+        for (size_t p = 0; p < 4; ++p) {
             const uint8_t old = planes[p][b];
             const uint8_t value =
                 ((map_mask >> p) & 1) ? uint8_t((old & ~mask) | (uint8_t(packed >> (8 * p)) & mask)) : old;
-            if (b == bytes - 1) state.latch[size_t(p)] = uint8_t((value & ~last_pixel) | (old & last_pixel));
+            if (b == bytes - 1) state.latch[p] = uint8_t((value & ~last_pixel) | (old & last_pixel));
             any |= store(planes[p][b], value);
         }
     };
@@ -578,29 +641,7 @@ void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibb
         edge(0, first_byte_mask & last_byte_mask);
     } else {
         edge(0, first_byte_mask);
-        if (map_mask == 0x0F) {
-            // In a run the same colours come byte after byte: packed once.
-            uint32_t four = 0, packed = packed_at(aligned, 0);
-            std::memcpy(&four, aligned, 4);
-            for (size_t b = 1; b + 1 < bytes; ++b) {
-                uint32_t next = 0;
-                std::memcpy(&next, whole + 4 * b, 4);
-                if (next != four) {
-                    four = next;
-                    packed = packed_at(whole, b);
-                }
-                planes[0][b] = uint8_t(packed);
-                planes[1][b] = uint8_t(packed >> 8);
-                planes[2][b] = uint8_t(packed >> 16);
-                planes[3][b] = uint8_t(packed >> 24);
-            }
-        } else {
-            for (size_t b = 1; b + 1 < bytes; ++b) {
-                const uint32_t packed = packed_at(aligned, b);
-                for (int p = 0; p < 4; ++p)
-                    if ((map_mask >> p) & 1) planes[p][b] = uint8_t(packed >> (8 * p));
-            }
-        }
+        if (bytes > 2) pack_whole_bytes(whole, planes, 1, bytes - 1, map_mask);
         any |= bytes > 2 && map_mask != 0;
         edge(bytes - 1, last_byte_mask);
     }
