@@ -555,9 +555,8 @@ uint32_t packed_at(const uint8_t* aligned, size_t b) {
 // byte of its own in bits 4 to 7, the eight of a screen byte laid last
 // pixel first, so that the sign bits read by movemask fall as the pixels
 // lie in the plane byte (first pixel in bit 7). Each doubling then brings
-// the next plane's bit to the sign: plane 3 first. Written to the planes
-// the map mask enables, at screen byte b.
-void pack_four_bytes(const uint8_t* colours, uint8_t* const* planes, size_t b, uint8_t map_mask) {
+// the next plane's bit to the sign: plane 3 first.
+std::array<uint32_t, 4> pack_four_bytes(const uint8_t* colours) {
     const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xF0));
     const __m128i first = _mm_and_si128(pairs, top);
@@ -567,12 +566,13 @@ void pack_four_bytes(const uint8_t* colours, uint8_t* const* planes, size_t b, u
     __m128i low = _mm_unpacklo_epi8(second, first), high = _mm_unpackhi_epi8(second, first);
     low = _mm_shufflehi_epi16(_mm_shufflelo_epi16(low, 0x1B), 0x1B);
     high = _mm_shufflehi_epi16(_mm_shufflelo_epi16(high, 0x1B), 0x1B);
-    for (size_t p = 4; p-- > 0;) {
-        const uint32_t four = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
-        if ((map_mask >> p) & 1) std::memcpy(planes[p] + b, &four, 4);
-        low = _mm_add_epi8(low, low);
-        high = _mm_add_epi8(high, high);
-    }
+    auto signs = [](__m128i l, __m128i h) {
+        return uint32_t(_mm_movemask_epi8(l)) | uint32_t(_mm_movemask_epi8(h)) << 16;
+    };
+    const __m128i low2 = _mm_add_epi8(low, low), high2 = _mm_add_epi8(high, high);
+    const __m128i low1 = _mm_add_epi8(low2, low2), high1 = _mm_add_epi8(high2, high2);
+    const __m128i low0 = _mm_add_epi8(low1, low1), high0 = _mm_add_epi8(high1, high1);
+    return {signs(low0, high0), signs(low1, high1), signs(low2, high2), signs(low, high)};
 }
 #endif
 
@@ -581,7 +581,20 @@ void pack_four_bytes(const uint8_t* colours, uint8_t* const* planes, size_t b, u
 void pack_whole_bytes(const uint8_t* whole, uint8_t* const* planes, size_t from, size_t to, uint8_t map_mask) {
     size_t b = from;
 #if defined(__SSE2__)
-    for (; b + 4 <= to; b += 4) pack_four_bytes(whole + 4 * b, planes, b, map_mask);
+    // The planes' pointers held apart, as stores of bytes could alias them.
+    const std::array<uint8_t*, 4> to_planes{planes[0], planes[1], planes[2], planes[3]};
+    for (; b + 4 <= to; b += 4) {
+        const std::array<uint32_t, 4> four = pack_four_bytes(whole + 4 * b);
+        if (map_mask == 0x0F) {
+            std::memcpy(to_planes[0] + b, &four[0], 4);
+            std::memcpy(to_planes[1] + b, &four[1], 4);
+            std::memcpy(to_planes[2] + b, &four[2], 4);
+            std::memcpy(to_planes[3] + b, &four[3], 4);
+            continue;
+        }
+        for (size_t p = 0; p < 4; ++p)
+            if ((map_mask >> p) & 1) std::memcpy(to_planes[p] + b, &four[p], 4);
+    }
 #endif
     if (map_mask == 0x0F) {
         // In a run the same colours come byte after byte: packed once.
