@@ -427,16 +427,7 @@ bool decode_nibble_row(Reader& in, const NibbleRow& row) {
     // the spare room, and only the row's pixels are used.
     const size_t colour_bytes = static_cast<size_t>(width + 1) / 2;
     if (width > 0 && in.has(2 * colour_bytes)) {
-        uint8_t* to = row_bytes.data();
-        uint8_t* const end = to + colour_bytes;
-        const uint8_t* p = in.p;
-        while (to < end) {
-            const size_t count = p[0] ? p[0] : 256;
-            repeat(to, p[1], count);
-            to += count;
-            p += 2;
-        }
-        in.p = p;
+        runs_into_row_bytes(in, colour_bytes);
         covered = width;
     }
     while (covered < width) {
