@@ -3,13 +3,11 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <span>
 #include <sstream>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "testing/file_size_limit.h"
 #include "testing/run_program.h"
 
 namespace {
@@ -508,20 +507,15 @@ TEST_F(FilesTest, AWriteStoppedPartWayLeavesTheFileAsItWas) {
     ASSERT_TRUE(files::open_output(3, "T.TXT"));
     ASSERT_TRUE(files::write_line(3, std::string(60, 'b')));
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing_support::FileSizeLimit limit;
+    ASSERT_TRUE(limit.set(100));
     bool record_written = files::write_record(1, 3, files::bytes_of(std::string(36, 'R')));  // bytes 72 to 107
     Error record_error = files::last_error();
     bool bytes_written = files::write_bytes(2, 80, files::bytes_of(std::string(30, 'B')));
     Error bytes_error = files::last_error();
     bool line_written = files::write_line(3, std::string(60, 'c'));
     Error line_error = files::last_error();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    limit.lift();
 
     EXPECT_FALSE(record_written);
     EXPECT_EQ(record_error, Error::disk_full);

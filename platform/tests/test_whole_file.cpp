@@ -4,14 +4,13 @@
 #include "platform/whole_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "testing/file_size_limit.h"
 #include "testing/run_program.h"
 
 namespace {
@@ -43,16 +42,11 @@ TEST(WholeFile, AWriteThatFailsLeavesTheTargetAndNothingBesideIt) {
     testing_support::ScratchDir dir("whole-file");
     const std::string target = (dir / "out.txt").string();
     write_file(target, "old");
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing_support::FileSizeLimit limit;
+    ASSERT_TRUE(limit.set(100));
     std::string error;
     const bool written = whole_file::write(target, std::string(1000, 'x'), error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old_handler);
+    limit.lift();
     EXPECT_FALSE(written);
     EXPECT_NE(error.find("cannot write " + target), std::string::npos) << error;
     EXPECT_EQ(read_file(target), "old");
