@@ -316,11 +316,16 @@ inline void runs_into_row_bytes(Reader& in, size_t width) {
     uint8_t* to = row_bytes.data();
     uint8_t* const end = to + width;
     const uint8_t* p = in.p;
+    // A run of up to 8 is one store, and the loop's one taken branch is
+    // its way back: most runs of a busy row are short.
     while (to < end) {
         const size_t count = p[0] ? p[0] : 256;
-        repeat(to, p[1], count);
-        to += count;
+        const uint8_t value = p[1];
         p += 2;
+        store8(to, value);
+        if (count > 8) [[unlikely]]
+            fill_exact(to, value, count);
+        to += count;
     }
     in.p = p;
 }

@@ -556,7 +556,7 @@ uint32_t packed_at(const uint8_t* aligned, size_t b) {
 // pixel first, so that the sign bits read by movemask fall as the pixels
 // lie in the plane byte (first pixel in bit 7). Each doubling then brings
 // the next plane's bit to the sign: plane 3 first.
-std::array<uint32_t, 4> pack_four_bytes(const uint8_t* colours) {
+[[gnu::always_inline]] inline std::array<uint32_t, 4> pack_four_bytes(const uint8_t* colours) {
     const __m128i pairs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
     const __m128i top = _mm_set1_epi8(static_cast<char>(0xF0));
     const __m128i first = _mm_and_si128(pairs, top);
@@ -582,16 +582,32 @@ void pack_whole_bytes(const uint8_t* whole, uint8_t* const* planes, size_t from,
     size_t b = from;
 #if defined(__SSE2__)
     // The planes' pointers held apart, as stores of bytes could alias them.
-    const std::array<uint8_t*, 4> to_planes{planes[0], planes[1], planes[2], planes[3]};
+    uint8_t* const plane0 = planes[0];
+    uint8_t* const plane1 = planes[1];
+    uint8_t* const plane2 = planes[2];
+    uint8_t* const plane3 = planes[3];
+    if (map_mask == 0x0F && b + 4 <= to) {
+        // Where runs are long, the same 32 pixels come again and again:
+        // packed once.
+        __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole + 4 * b));
+        std::array<uint32_t, 4> four = pack_four_bytes(whole + 4 * b);
+        uint32_t p0 = four[0], p1 = four[1], p2 = four[2], p3 = four[3];
+        for (; b + 4 <= to; b += 4) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole + 4 * b));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(next, last)) != 0xFFFF) {
+                four = pack_four_bytes(whole + 4 * b);
+                p0 = four[0], p1 = four[1], p2 = four[2], p3 = four[3];
+                last = next;
+            }
+            std::memcpy(plane0 + b, &p0, 4);
+            std::memcpy(plane1 + b, &p1, 4);
+            std::memcpy(plane2 + b, &p2, 4);
+            std::memcpy(plane3 + b, &p3, 4);
+        }
+    }
+    uint8_t* const to_planes[4] = {plane0, plane1, plane2, plane3};
     for (; b + 4 <= to; b += 4) {
         const std::array<uint32_t, 4> four = pack_four_bytes(whole + 4 * b);
-        if (map_mask == 0x0F) {
-            std::memcpy(to_planes[0] + b, &four[0], 4);
-            std::memcpy(to_planes[1] + b, &four[1], 4);
-            std::memcpy(to_planes[2] + b, &four[2], 4);
-            std::memcpy(to_planes[3] + b, &four[3], 4);
-            continue;
-        }
         for (size_t p = 0; p < 4; ++p)
             if ((map_mask >> p) & 1) std::memcpy(to_planes[p] + b, &four[p], 4);
     }
@@ -633,9 +649,13 @@ void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibb
     const uint32_t offset = address - window_base;
     uint8_t* planes[4] = {&state.planes[0][offset], &state.planes[1][offset], &state.planes[2][offset],
                           &state.planes[3][offset]};
-    // An edge byte: only the row's pixels change; the last pixel's read
-    // loads the latches before its write. Its colours are copied as far as
-    // the row has them (the rest are masked out).
+    // The last pixel's read loads the latches before its write: the last
+    // byte as it was, but for the pixels the row changed before it.
+    std::array<uint8_t, 4> last_old{};
+    for (size_t p = 0; p < 4; ++p) last_old[p] = planes[p][bytes - 1];
+    // An edge byte that the row covers only in part: only the row's pixels
+    // change. Its colours are copied as far as the row has them (the rest
+    // are masked out). A whole edge byte goes with the bytes between.
     bool any = false;
     auto edge = [&](size_t b, uint8_t mask) {
         std::array<uint8_t, 4> colours{};
@@ -643,21 +663,22 @@ void write_pixels_packed(uint32_t address, size_t first_bit, const uint8_t* nibb
         const uint32_t packed = packed_at(colours.data(), 0);
         for (size_t p = 0; p < 4; ++p) {
             const uint8_t old = planes[p][b];
-            const uint8_t value =
-                ((map_mask >> p) & 1) ? uint8_t((old & ~mask) | (uint8_t(packed >> (8 * p)) & mask)) : old;
-            if (b == bytes - 1) state.latch[p] = uint8_t((value & ~last_pixel) | (old & last_pixel));
-            any |= store(planes[p][b], value);
+            if ((map_mask >> p) & 1)
+                any |= store(planes[p][b], uint8_t((old & ~mask) | (uint8_t(packed >> (8 * p)) & mask)));
         }
     };
     const uint8_t first_byte_mask = uint8_t(0xFF >> first_bit), last_byte_mask = uint8_t(0xFF << (7 - last_bit));
-    if (bytes == 1) {
+    if (bytes == 1 && (first_byte_mask & last_byte_mask) != 0xFF) {
         edge(0, first_byte_mask & last_byte_mask);
     } else {
-        edge(0, first_byte_mask);
-        if (bytes > 2) pack_whole_bytes(whole, planes, 1, bytes - 1, map_mask);
-        any |= bytes > 2 && map_mask != 0;
-        edge(bytes - 1, last_byte_mask);
+        const size_t from = first_byte_mask == 0xFF ? 0 : 1, to = last_byte_mask == 0xFF ? bytes : bytes - 1;
+        if (from == 1) edge(0, first_byte_mask);
+        if (to > from) pack_whole_bytes(whole, planes, from, to, map_mask);
+        any |= to > from && map_mask != 0;
+        if (to < bytes) edge(bytes - 1, last_byte_mask);
     }
+    for (size_t p = 0; p < 4; ++p)
+        state.latch[p] = uint8_t((planes[p][bytes - 1] & ~last_pixel) | (last_old[p] & last_pixel));
     state.gc[gc_bit_mask] = last_pixel;
     if (any) planes_changed(offset, offset + uint32_t(bytes));
 }
@@ -668,9 +689,9 @@ void write_pixels(uint32_t address, uint8_t first_mask, const uint8_t* nibbles, 
     if (count == 0) return;
     const size_t first_bit = size_t(std::countl_zero(first_mask));  // 0 for 80h
     const size_t bytes = (first_bit + count + 7) / 8;
-    const bool packed = state.mode->layout == Layout::planar && std::has_single_bit(first_mask) &&
-                        address >= window_base && uint64_t{address} + bytes <= window_base + plane_size &&
-                        plain_pixel_writes();
+    const bool packed = state.mode->layout == Layout::planar && first_mask != 0 &&
+                        (first_mask & (first_mask - 1)) == 0 && address >= window_base &&
+                        uint64_t{address} + bytes <= window_base + plane_size && plain_pixel_writes();
     if (packed)
         write_pixels_packed(address, first_bit, nibbles, count, bytes);
     else

@@ -415,10 +415,14 @@ Transfer random_transfer(uint32_t seed, bool pixels) {
     const uint32_t near[] = {0xA0000, 0xAFF80, 0xB0000, 0xB8000, 0xBFF80, 0x9FFF0, 0xC0000};
     t.address = uint32_t(near[rng() % std::size(near)] + (rng() % 2 ? rng() % 0x100 : rng() % 0x8000));
     t.count = rng() % 8 == 0 ? rng() % 4 : rng() % 8 == 1 ? 2000 + rng() % 3000 : rng() % 200;
+    const uint8_t masks[] = {0xFF, 0x0F, 0xF0, 0x80, 0x01, 0x3C, 0x00};
+    const unsigned first_bit = rng() % 8;
+    t.left = pixels ? uint8_t(0x80 >> first_bit) : masks[rng() % std::size(masks)];
+    // A quarter of the pixel rows end on a screen byte's last pixel, so
+    // that rows with whole edge bytes come often.
+    if (pixels && rng() % 4 == 0) t.count += (8 - (first_bit + t.count) % 8) % 8;
     t.data.resize(pixels ? (t.count + 1) / 2 : t.count);
     for (auto& b : t.data) b = static_cast<uint8_t>(rng());
-    const uint8_t masks[] = {0xFF, 0x0F, 0xF0, 0x80, 0x01, 0x3C, 0x00};
-    t.left = pixels ? uint8_t(0x80 >> (rng() % 8)) : masks[rng() % std::size(masks)];
     if (pixels && rng() % 16 == 0) t.left = static_cast<uint8_t>(rng());  // not one pixel
     t.right = masks[rng() % std::size(masks)];
     return t;
