@@ -231,13 +231,16 @@ KeyFigures type_keys(Watcher& watcher, Window window, const std::vector<double>&
     KeyFigures figures;
     XSetInputFocus(watcher.display, window, RevertToParent, CurrentTime);
     watcher.drain(0.5);
-    // Letters in turn, so that a full screen that scrolls still changes.
-    KeySym letter = XK_a;
+    // Letters in turn, so that a full screen that scrolls still changes;
+    // only those the echo program echoes and nothing more (b, d, t and x
+    // ring, list, wait and start the next program).
+    const std::string letters = "acefghijklmnopqrsuvwyz";
+    size_t next = 0;
     for (double gap : gaps) {
         watcher.drain(gap);
         auto from = Clock::now();
-        watcher.type(letter);
-        letter = letter == XK_z ? XK_a : letter + 1;
+        watcher.type(static_cast<KeySym>(XK_a + (letters[next] - 'a')));
+        next = (next + 1) % letters.size();
         double first = -1;
         std::vector<uint32_t> first_frame;
         Clock::time_point last{};
