@@ -636,6 +636,17 @@ bool something_to_show() {
     return state.redraw || state.pending || written();
 }
 
+// Whether all that was written since the last look was undone again, as
+// a cursor drawn anew on every poll is: the screen is then looked at now,
+// and there is nothing to show.
+bool only_undone_changes() {
+    if (state.redraw || !state.shown_any || !written()) return false;
+    if (vga::settled_generation() != state.shown_generation) return false;
+    state.looked_at = vga::generation();
+    state.pending = false;
+    return true;
+}
+
 // A frame slot has come with something to show, perhaps: the screen is
 // looked at, and drawn only when it settled on something new (a change
 // undone before the slot, like a cursor drawn anew, is nothing to show).
@@ -694,7 +705,7 @@ void window_next_frame() {
     if (state.window == nullptr) return;
     state.keys_came = false;
     double wait = state.frame_seconds;
-    if (something_to_show())
+    if (!only_undone_changes() && something_to_show())
         wait = std::max(until_next_frame(), 0.0);
     else if (seconds_since(state.last_change) >= still_seconds_before_resting)
         wait = resting_seconds;

@@ -17,8 +17,8 @@
 //                (anchors/plain_self_exec).
 //   WakeUps      wake-ups a second (voluntary context switches) once the
 //                screen stood still: the echo program polling the keyboard,
-//                the menu's main menu, the installer's task menu, and the
-//                anchor window.
+//                the menu's main menu, the installer's task menu and its
+//                name prompt, and the anchor window.
 // All on a private Xvfb; programs run from a scratch copy.
 #include <benchmark/benchmark.h>
 
@@ -493,6 +493,8 @@ void wake_ups(benchmark::State& state, const fs::path& program, const std::strin
 void BM_WakeUpsEchoPolling(benchmark::State& state) { wake_ups(state, "QVLECHO.EXE", "", 1.5); }
 void BM_WakeUpsMainMenu(benchmark::State& state) { wake_ups(state, "QVLMENU.EXE", "", 2.0); }
 void BM_WakeUpsTaskMenu(benchmark::State& state) { wake_ups(state, "SLIDEINS.EXE", "", 1.5); }
+// The installer's name prompt draws its cursor anew on every poll.
+void BM_WakeUpsNamePrompt(benchmark::State& state) { wake_ups(state, "SLIDEINS.EXE", "{Enter}", 1.5); }
 void BM_WakeUpsAnchorPlainSdlWindow(benchmark::State& state) { wake_ups(state, anchors / "plain_sdl_window", "", 1.5); }
 
 BENCHMARK(BM_KeyToFrame)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -508,6 +510,7 @@ BENCHMARK(BM_HeadlessStartInPlace)->Iterations(1)->UseManualTime()->Unit(benchma
 BENCHMARK(BM_WakeUpsEchoPolling)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsMainMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsTaskMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakeUpsNamePrompt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsAnchorPlainSdlWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
