@@ -265,6 +265,8 @@ constexpr double event_look_seconds = 0.05;
 // once): about three times a second.
 constexpr double still_seconds_before_resting = 0.5;
 constexpr double resting_seconds = 0.3;
+// The bell's device stays open this long after a beep, for the next.
+constexpr double bell_device_kept_seconds = 2.0;
 
 struct WindowState {
     SDL_Window* window = nullptr;
@@ -299,9 +301,13 @@ struct WindowState {
     char key_character = 0;
     bool keys_came = false;
     bool end_came = false;  // the window was closed during this pump
-    // The bell's device: opened at the first beep, once; 0 when there is none.
+    // The bell's device: opened at a beep, closed again once the bell has
+    // been still a while (an open device's thread wakes many times a
+    // second); 0 when closed or there is none.
     SDL_AudioDeviceID audio = 0;
-    bool audio_tried = false;
+    bool audio_tried = false;        // the sound system was started
+    bool audio_unavailable = false;  // no device opened, or it went away
+    Clock::time_point bell_rung{};
     std::vector<int16_t> tone;
 };
 WindowState state;
@@ -543,6 +549,7 @@ void close_requested() {
 }
 
 void audio_device_removed(const SDL_AudioDeviceEvent& event);
+void close_still_bell();
 
 void handle(const SDL_Event& event) {
     switch (event.type) {
@@ -620,6 +627,7 @@ void look_for_events() {
 
 // The event wait is where a waiting program sleeps.
 void wait_for_events(double seconds) {
+    close_still_bell();
     int ms = static_cast<int>(std::ceil(std::max(seconds, 0.0) * 1000.0));
     if (events_may_have_come(ms)) handle_waiting_events();
 }
@@ -737,12 +745,18 @@ void audio_device_removed(const SDL_AudioDeviceEvent& event) {
     if (event.iscapture != 0 || state.audio == 0 || event.which != state.audio) return;
     SDL_CloseAudioDevice(state.audio);
     state.audio = 0;
+    state.audio_unavailable = true;
 }
 
 bool open_audio() {
-    state.audio_tried = true;
-    silence_alsa();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (!state.audio_tried) {
+        state.audio_tried = true;
+        silence_alsa();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            state.audio_unavailable = true;
+            return false;
+        }
+    }
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
@@ -751,7 +765,7 @@ bool open_audio() {
     SDL_AudioSpec have{};
     state.audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (state.audio == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        state.audio_unavailable = true;
         return false;
     }
     // A square wave at the speaker's pitch, a little softer than full scale.
@@ -766,12 +780,21 @@ bool open_audio() {
 
 void window_bell() {
     if (state.window == nullptr) return;
-    if (!state.audio_tried) open_audio();
+    if (state.audio == 0 && !state.audio_unavailable) open_audio();
     if (state.audio == 0) return;
+    state.bell_rung = Clock::now();
     // Beeps in a burst do not pile up into a long queue: one waiting is enough.
     auto bytes = static_cast<Uint32>(state.tone.size() * sizeof(int16_t));
     if (SDL_GetQueuedAudioSize(state.audio) > bytes) return;
     SDL_QueueAudio(state.audio, state.tone.data(), bytes);
+}
+
+// A bell long still closes its device, so that a waiting program sleeps.
+void close_still_bell() {
+    if (state.audio == 0 || seconds_since(state.bell_rung) < bell_device_kept_seconds) return;
+    if (SDL_GetQueuedAudioSize(state.audio) > 0) return;
+    SDL_CloseAudioDevice(state.audio);
+    state.audio = 0;
 }
 
 std::string window_handoff() {

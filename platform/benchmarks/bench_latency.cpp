@@ -18,7 +18,8 @@
 //   WakeUps      wake-ups a second (voluntary context switches) once the
 //                screen stood still: the echo program polling the keyboard,
 //                the menu's main menu, the installer's task menu and its
-//                name prompt, and the anchor window.
+//                name prompt, the echo program after its bell, and the
+//                anchor window.
 // All on a private Xvfb; programs run from a scratch copy.
 #include <benchmark/benchmark.h>
 
@@ -454,11 +455,16 @@ void BM_HeadlessStartInPlace(benchmark::State& state) {
 
 // --- Wake-ups --------------------------------------------------------------
 
+// Of all the program's threads: a sound device's thread wakes too.
 long voluntary_switches(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    return -1;
+    long switches = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) switches += std::stol(line.substr(24));
+    }
+    return switches;
 }
 
 // Wake-ups a second of a program whose screen stood still, over 5 s.
@@ -495,6 +501,8 @@ void BM_WakeUpsMainMenu(benchmark::State& state) { wake_ups(state, "QVLMENU.EXE"
 void BM_WakeUpsTaskMenu(benchmark::State& state) { wake_ups(state, "SLIDEINS.EXE", "", 1.5); }
 // The installer's name prompt draws its cursor anew on every poll.
 void BM_WakeUpsNamePrompt(benchmark::State& state) { wake_ups(state, "SLIDEINS.EXE", "{Enter}", 1.5); }
+// The echo program once its bell (b) has rung and been still for a while.
+void BM_WakeUpsAfterTheBell(benchmark::State& state) { wake_ups(state, "QVLECHO.EXE", "b", 3.0); }
 void BM_WakeUpsAnchorPlainSdlWindow(benchmark::State& state) { wake_ups(state, anchors / "plain_sdl_window", "", 1.5); }
 
 BENCHMARK(BM_KeyToFrame)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -511,6 +519,7 @@ BENCHMARK(BM_WakeUpsEchoPolling)->Iterations(1)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_WakeUpsMainMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsTaskMenu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsNamePrompt)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakeUpsAfterTheBell)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeUpsAnchorPlainSdlWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -832,6 +832,46 @@ TEST_F(WindowOnX, TheBellIsASquareWaveAndFullScreenIsCarriedOver) {
     unsetenv("QVL_WINDOW_GEOMETRY");
 }
 
+size_t threads_of_this_process() {
+    std::error_code error;
+    auto tasks = fs::directory_iterator("/proc/self/task", error);
+    return static_cast<size_t>(std::distance(fs::begin(tasks), fs::end(tasks)));
+}
+
+size_t loud_samples(const fs::path& raw_file) {
+    std::string raw = testing_support::read_file(raw_file);
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return static_cast<size_t>(std::count_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; }));
+}
+
+// The bell's device is closed once the bell has been still a while (its
+// thread would wake a waiting program many times a second), and opened
+// again for the next beep, which sounds whole.
+TEST_F(WindowOnX, TheBellsDeviceClosesWhenStillAndOpensAgainForTheNextBeep) {
+    fs::path dir = scratch_dir("window-bell-again");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "first.raw").c_str(), 1);
+    const backend::Backend* shown = backend::window();
+    ASSERT_TRUE(shown->open());
+    const size_t threads = threads_of_this_process();
+    shown->bell();
+    EXPECT_GT(threads_of_this_process(), threads);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            shown->pump(0.1);
+            return threads_of_this_process() == threads;
+        },
+        10));
+    setenv("SDL_DISKAUDIOFILE", (dir / "second.raw").c_str(), 1);
+    shown->bell();
+    shown->pump(0.5);
+    shown->close();
+    EXPECT_NEAR(static_cast<double>(loud_samples(dir / "first.raw")), 0.2 * 44100, 0.2 * 44100 * 0.05);
+    EXPECT_NEAR(static_cast<double>(loud_samples(dir / "second.raw")), 0.2 * 44100, 0.2 * 44100 * 0.05);
+}
+
 TEST_F(WindowOnX, TheTextScreenIsStretchedToTheSame4To3Picture) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("QVL_WINDOW_GEOMETRY", "0,0,640,480", 1);
