@@ -2,7 +2,8 @@
 # The window's costs, measured as a user meets them: a private Xvfb, the
 # installer's name prompt waiting for a key (its cursor drawn anew on every
 # poll), the task menu waiting for a key, the echo program polling the
-# keyboard in a loop, the menu's main menu and a catalogue page. For each: CPU over 10 s (the run time of all its
+# keyboard in a loop, the menu's main menu, a catalogue page, the guide
+# pager and the viewer after a beep. For each: CPU over 10 s (the run time of all its
 # threads in /proc/PID/task/*/schedstat, to the nanosecond; utime+stime in
 # /proc/PID/stat count whole 10 ms ticks), context switches a second, peak
 # memory (VmHWM) and threads. Usage: scripts/window-figures.sh [BUILD_DIR]
@@ -37,7 +38,7 @@ measure() {  # label program keys [seconds to settle]
     dir="$work/$1"
     mkdir -p "$dir"
     # The programs with their data files, as make demo lays them out.
-    cp "$build"/bin/*.EXE "$build"/bin/*.QPL "$build"/bin/*.CAT "$dir"/ 2>/dev/null || true
+    cp "$build"/bin/*.EXE "$build"/bin/*.QPL "$build"/bin/*.CAT "$build"/package/manual.asc "$dir"/ 2>/dev/null || true
     "$build/bin/mkslideset" "$dir" >/dev/null
     (cd "$dir" && QVL_DISPLAY=window SDL_AUDIODRIVER=dummy QVL_KEYS="$3" exec "$2") >/dev/null 2>&1 &
     pid=$!
@@ -58,4 +59,7 @@ measure "installer task menu" "$build/bin/SLIDEINS.EXE" ""
 measure "echo polling" "$build/tests/qvl_echo" ""
 [ -x "$build/bin/QVLMENU.EXE" ] && measure "menu main menu" "$build/bin/QVLMENU.EXE" "" 8
 [ -x "$build/bin/KORVAN.EXE" ] && measure "catalogue page" "$build/bin/KORVAN.EXE" "{Enter}{Enter}" 8
+[ -x "$build/bin/QVLman.EXE" ] && measure "guide pager" "$build/bin/QVLman.EXE" "" 3
+# With no slideset installed the viewer beeps and waits for a key.
+[ -x "$build/bin/QVLVIEW.EXE" ] && measure "viewer after its beep" "$build/bin/QVLVIEW.EXE" "" 4
 exit 0
