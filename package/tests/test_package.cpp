@@ -128,9 +128,9 @@ TEST(DemoTour, GoesFromTheMenuThroughEveryProgramAndBack) {
     EXPECT_TRUE(snap_holds(snaps, "20-guide-start", "USER GUIDE"));
     EXPECT_TRUE(snap_holds(snaps, "22-guide-end", "end of the guide"));
     EXPECT_TRUE(snap_holds(snaps, "24-viewer-second-slide", "ZIVCYCLE  Slide 2 of 5  CREATE"));
-    EXPECT_TRUE(snap_holds(snaps, "24-viewer-text", "SLIDE 2  Germinating spore"));
-    EXPECT_TRUE(snap_holds(snaps, "25-viewer-magnified", "CREATE  x4"));
-    EXPECT_TRUE(fs::exists(snaps / "26-quit-question.png"));
+    EXPECT_TRUE(snap_holds(snaps, "25-viewer-text", "SLIDE 2  Germinating spore"));
+    EXPECT_TRUE(snap_holds(snaps, "27-viewer-magnified", "CREATE  x4"));
+    EXPECT_TRUE(fs::exists(snaps / "29-quit-question.png"));
     EXPECT_FALSE(fs::exists(snaps / "exhausted.png"));  // the script was not used up early
 
     // The output names every snap.
@@ -291,7 +291,7 @@ TEST_F(DemoWindow, TheMenuOpensInAWindowAndEveryProgramComesBackToIt) {
         EXPECT_NE(trace.find("start-in-place " + program), std::string::npos) << program;
     }
     EXPECT_TRUE(fs::exists(snaps / "24-viewer-second-slide.png"));
-    EXPECT_TRUE(fs::exists(snaps / "26-quit-question.png"));
+    EXPECT_TRUE(fs::exists(snaps / "29-quit-question.png"));
     EXPECT_FALSE(fs::exists(snaps / "exhausted.png"));
     EXPECT_EQ(read_file(demo / "QVL_CTRL.DTA"), read_file(package_dir / "ZIVCYCLE.QVL").substr(0, 136));
 }
