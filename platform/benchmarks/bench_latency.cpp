@@ -150,6 +150,13 @@ struct Subject {
         waitpid(pid, nullptr, 0);
         pid = -1;
     }
+    // Ends the program, lets the server see its window go, and removes
+    // the scratch directory.
+    void end(Watcher& watcher) {
+        stop();
+        watcher.drain(0.2);
+        fs::remove_all(dir);
+    }
     void start(const fs::path& program, const std::map<std::string, std::string>& env) {
         pid = fork();
         if (pid == 0) {
@@ -309,9 +316,7 @@ void key_to_frame(benchmark::State& state, bool anchor) {
         watcher.drain(1.0);  // the screen stands still
         all = type_keys(watcher, window, slow ? spacing(0, 10) : spacing(40, 0));
         state.SetIterationTime(percentile(all.ms, 0.5) / 1000.0);
-        subject.stop();
-        watcher.drain(0.2);
-        fs::remove_all(subject.dir);
+        subject.end(watcher);
     }
     report_keys(state, all);
 }
@@ -334,67 +339,59 @@ double first_screen_ms(Watcher& watcher, Window window, Clock::time_point from, 
     return -1;
 }
 
-void BM_FirstScreen(benchmark::State& state) {
+// Times to a first screen over the iterations: `begin` starts what is
+// timed in a fresh subject, sets when the timing began and gives the window
+// to watch (0 when none came, or with the benchmark's error set).
+void first_screens(benchmark::State& state, const std::string& label, const char* failure,
+                   const std::function<Window(Watcher&, Subject&, Clock::time_point&)>& begin) {
     Watcher watcher;
     if (!server_ready(state, watcher)) return;
     std::vector<double> ms;
     int blank_frames = 0;
     for (auto _ : state) {
         Subject subject;
-        subject.dir = echo_dir("bench-first");
-        auto from = Clock::now();
-        subject.start(subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
-        Window window = watcher.mapped(10);
+        subject.dir = echo_dir(label);
+        Clock::time_point from;
+        Window window = begin(watcher, subject, from);
         double took = window != 0 ? first_screen_ms(watcher, window, from, blank_frames) : -1;
         if (took < 0) {
-            state.SkipWithError("no first screen");
+            if (!state.error_occurred()) state.SkipWithError(failure);
             break;
         }
         ms.push_back(took);
         state.SetIterationTime(took / 1000.0);
-        subject.stop();
-        watcher.drain(0.2);
-        fs::remove_all(subject.dir);
+        subject.end(watcher);
     }
     state.counters["median_ms"] = percentile(ms, 0.5);
     state.counters["slowest_ms"] = percentile(ms, 1.0);
     state.counters["blank_frames"] = blank_frames;
 }
 
+void BM_FirstScreen(benchmark::State& state) {
+    first_screens(state, "bench-first", "no first screen",
+                  [](Watcher& watcher, Subject& subject, Clock::time_point& from) {
+                      from = Clock::now();
+                      subject.start(subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
+                      return watcher.mapped(10);
+                  });
+}
+
 void BM_HandOffInAWindow(benchmark::State& state) {
-    Watcher watcher;
-    if (!server_ready(state, watcher)) return;
-    std::vector<double> ms;
-    int blank_frames = 0;
-    for (auto _ : state) {
-        Subject subject;
-        subject.dir = echo_dir("bench-handoff");
-        subject.start(subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
-        Window window = watcher.mapped(10);
-        if (window == 0) {
-            state.SkipWithError("no window was mapped");
-            break;
-        }
-        watcher.drain(0.5);
-        XSetInputFocus(watcher.display, window, RevertToParent, CurrentTime);
-        watcher.drain(0.2);
-        auto from = Clock::now();
-        watcher.type(XK_x);
-        Window next = watcher.mapped(10);
-        double took = next != 0 ? first_screen_ms(watcher, next, from, blank_frames) : -1;
-        if (took < 0) {
-            state.SkipWithError("the next program showed no screen");
-            break;
-        }
-        ms.push_back(took);
-        state.SetIterationTime(took / 1000.0);
-        subject.stop();
-        watcher.drain(0.2);
-        fs::remove_all(subject.dir);
-    }
-    state.counters["median_ms"] = percentile(ms, 0.5);
-    state.counters["slowest_ms"] = percentile(ms, 1.0);
-    state.counters["blank_frames"] = blank_frames;
+    first_screens(state, "bench-handoff", "the next program showed no screen",
+                  [&state](Watcher& watcher, Subject& subject, Clock::time_point& from) -> Window {
+                      subject.start(subject.dir / "QVLECHO.EXE", {{"QVL_SPEED", "0"}});
+                      Window window = watcher.mapped(10);
+                      if (window == 0) {
+                          state.SkipWithError("no window was mapped");
+                          return 0;
+                      }
+                      watcher.drain(0.5);
+                      XSetInputFocus(watcher.display, window, RevertToParent, CurrentTime);
+                      watcher.drain(0.2);
+                      from = Clock::now();
+                      watcher.type(XK_x);
+                      return watcher.mapped(10);
+                  });
 }
 
 // --- Headless start in place ----------------------------------------------
@@ -489,9 +486,7 @@ void wake_ups(benchmark::State& state, const fs::path& program, const std::strin
         watcher.drain(5.0);
         rate = static_cast<double>(voluntary_switches(subject.pid) - before) / (ms_since(from) / 1000.0);
         state.SetIterationTime(1.0 / std::max(rate, 0.001));
-        subject.stop();
-        watcher.drain(0.2);
-        fs::remove_all(subject.dir);
+        subject.end(watcher);
     }
     state.counters["wake_ups_per_s"] = rate;
 }
