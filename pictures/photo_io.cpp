@@ -3,11 +3,9 @@
 // tag through libexif.
 #include "pictures/photo_io.h"
 
-#include <fcntl.h>
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,27 +14,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/whole_file.h"
+
 namespace pictures {
 namespace {
 
 // Only a regular file is read, and it is opened without waiting for a
 // writer (a FIFO never holds the command).
 FILE* open_regular_file(const std::string& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = "cannot read " + path + ": " + (S_ISDIR(info.st_mode) ? "it is a directory" : "not a regular file");
-        return nullptr;
-    }
-    FILE* file = ::fdopen(fd, "rb");
+    std::string why;
+    const int fd = whole_file::open_regular(path, why);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!file) {
-        ::close(fd);
-        error = "cannot read " + path;
+        if (fd >= 0) ::close(fd);
+        error = "cannot read " + path + (why.empty() ? "" : ": " + why);
     }
     return file;
 }

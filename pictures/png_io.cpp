@@ -1,12 +1,9 @@
 // PNG reading for the picture writer, through libpng; the writing is the
 // platform's one PNG writer.
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +11,7 @@
 
 #include "pictures/qpl_encoder.h"
 #include "platform/png_writer.h"
+#include "platform/whole_file.h"
 
 namespace pictures {
 namespace {
@@ -113,23 +111,12 @@ bool decode(FILE* file, Decoded& out) {
 }  // namespace
 
 bool read_png(const std::string& path, std::span<const Rgb> palette, Image& image, std::string& error) {
-    // Opened without waiting for a writer (a FIFO); only a regular file is
-    // read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = "cannot open " + path + ": " + (S_ISDIR(info.st_mode) ? "a directory" : "not a regular file");
-        return false;
-    }
-    FILE* file = ::fdopen(fd, "rb");
+    std::string why;
+    const int fd = whole_file::open_regular(path, why);
+    FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!file) {
-        ::close(fd);
-        error = "cannot open " + path;
+        if (fd >= 0) ::close(fd);
+        error = "cannot open " + path + (why.empty() ? "" : ": " + why);
         return false;
     }
     Decoded decoded;

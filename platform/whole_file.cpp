@@ -96,17 +96,25 @@ bool write(const std::string& path, std::string_view bytes, std::string& error) 
     return written;
 }
 
-bool read(const std::string& path, std::string& bytes, std::string& error) {
-    bytes.clear();
+int open_regular(const std::string& path, std::string& why) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = reason("cannot read", path, std::strerror(errno));
-        return false;
+        why = std::strerror(errno);
+        return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = reason("cannot read", path, S_ISDIR(info.st_mode) ? "a directory" : "not a regular file");
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+    why = S_ISDIR(info.st_mode) ? "a directory" : "not a regular file";
+    ::close(fd);
+    return -1;
+}
+
+bool read(const std::string& path, std::string& bytes, std::string& error) {
+    bytes.clear();
+    std::string why;
+    int fd = open_regular(path, why);
+    if (fd < 0) {
+        error = reason("cannot read", path, why.c_str());
         return false;
     }
     char buffer[65536];

@@ -21,4 +21,9 @@ bool write(const std::string& path, std::string_view bytes, std::string& error);
 // device) is refused without waiting, with the reason in `error`.
 bool read(const std::string& path, std::string& bytes, std::string& error);
 
+// A regular file opened for reading, without waiting for a FIFO's writer:
+// its descriptor, or -1 with why it was refused in `why` ("a directory",
+// "not a regular file", or the system's reason).
+int open_regular(const std::string& path, std::string& why);
+
 }  // namespace whole_file

@@ -4,7 +4,6 @@
 #include "tools/qpltool_commands.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +20,7 @@
 #include "platform/dos_text.h"
 #include "platform/files.h"
 #include "platform/vga.h"
+#include "platform/whole_file.h"
 
 namespace qpltool {
 namespace {
@@ -175,26 +175,10 @@ Image screen_image(const ModeEntry& mode) {
     return image;
 }
 
-// A source must open for reading and be a regular file: the open does not
-// wait for a writer (a FIFO), and a device or a directory is refused before
-// anything is read. The descriptor, or -1 and the reason.
-int open_regular(const std::string& path, std::string& why) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
-    why = S_ISDIR(info.st_mode) ? "a directory" : "not a regular file";
-    ::close(fd);
-    return -1;
-}
-
 // Why `path` cannot be read as a source, or "" when it can.
 std::string unreadable(const std::string& path) {
     std::string why;
-    int fd = open_regular(path, why);
+    int fd = whole_file::open_regular(path, why);
     if (fd >= 0) ::close(fd);
     return why;
 }
@@ -274,7 +258,7 @@ void print_header(const PictureHeader& h) {
 // (which may be large) is never read.
 class Library {
   public:
-    explicit Library(const std::string& path) { fd_ = open_regular(path, why_); }
+    explicit Library(const std::string& path) { fd_ = whole_file::open_regular(path, why_); }
     ~Library() {
         if (fd_ >= 0) ::close(fd_);
     }

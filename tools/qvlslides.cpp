@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/whole_file.h"
 #include "shared/tutorial.h"
 #include "tools/slide_picture.h"
 #include "tools/slideset_writer.h"
@@ -144,25 +144,6 @@ std::optional<Failure> check_directory(const Options& o) {
                    " is already there (--replace makes the new one take its place)"};
 }
 
-bool read_text(const std::string& path, std::string& text, std::string& error) {
-    // Only a regular file is read (a FIFO would hold the command).
-    std::error_code failed;
-    const fs::file_status status = fs::status(path, failed);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        error = "cannot read " + path + ": " + (fs::is_directory(status) ? "it is a directory" : "not a regular file");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    if (in) all << in.rdbuf();
-    if (!in || in.bad()) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    text = all.str();
-    return true;
-}
-
 // The lines of a UTF-8 text without their ends (LF or CR LF).
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -202,7 +183,7 @@ std::optional<Failure> read_captions(const Options& o, std::vector<std::string>&
     std::vector<std::string> lines;
     if (o.captions) {
         std::string text, error;
-        if (!read_text(*o.captions, text, error)) return Failure{error};
+        if (!whole_file::read(*o.captions, text, error)) return Failure{error};
         lines = split_lines(text);
     }
     for (size_t n = 1; n <= o.images.size(); ++n) {
@@ -224,7 +205,7 @@ std::optional<Failure> read_captions(const Options& o, std::vector<std::string>&
 
 std::optional<Failure> read_tutorial(const std::string& path, std::vector<std::string>& tutorial) {
     std::string text, error;
-    if (!read_text(path, text, error)) return Failure{error};
+    if (!whole_file::read(path, text, error)) return Failure{error};
     const std::vector<std::string> lines = split_lines(text);
     for (size_t n = 1; n <= lines.size(); ++n) {
         if (n > static_cast<size_t>(tutorial::records))
