@@ -92,27 +92,30 @@ struct Description {
     std::string settings_text, tutorial_text;
 };
 
+// The statements that set one text of a description.
+constexpr std::pair<std::string_view, std::string Description::*> text_statements[] = {
+    {"name", &Description::name},
+    {"settings", &Description::settings},
+    {"tutorial", &Description::tutorial},
+    {"title", &Description::title},
+    {"subtitle", &Description::subtitle},
+    {"settings-text", &Description::settings_text},
+    {"tutorial-text", &Description::tutorial_text},
+};
+
 // One statement of a description into `d`; the fault when it is refused.
 std::string statement(const std::string& word, std::string rest, Description& d) {
     const bool file_name = word == "name" || word == "settings" || word == "tutorial";
     if (file_name) rest = std::string(dos_text::without_trailing_blanks(rest));
     std::string refused;
     if (file_name && !dos_name_of(word, rest, refused)) return refused;
-    if (word == "name")
-        d.name = rest;
-    else if (word == "settings")
-        d.settings = rest;
-    else if (word == "tutorial")
-        d.tutorial = rest;
-    else if (word == "title")
-        d.title = rest;
-    else if (word == "subtitle")
-        d.subtitle = rest;
-    else if (word == "settings-text")
-        d.settings_text = rest;
-    else if (word == "tutorial-text")
-        d.tutorial_text = rest;
-    else if (word == "colours") {
+    for (const auto& [text_word, text] : text_statements) {
+        if (word == text_word) {
+            d.*text = rest;
+            return "";
+        }
+    }
+    if (word == "colours") {
         std::istringstream hex(rest);
         std::array<pictures::Rgb, 16> colours{};
         if (!parse_colours(hex, colours)) return "colours takes 16 colours as RRGGBB";
